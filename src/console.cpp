@@ -1,0 +1,135 @@
+// The query loop: ask for a number, factor it, report, ask again; a line
+// that converts to 0, or the end of input, ends the process with status 0.
+#include "soinsu/console.hpp"
+
+#include <chrono>
+#include <cstdlib>
+
+#include "soinsu/factorize.hpp"
+#include "soinsu/messages.hpp"
+#include "soinsu/report.hpp"
+
+namespace soinsu {
+
+bool read_line(std::FILE* stream, char (&line_buffer)[line_buffer_size])
+{
+	constexpr std::size_t kept = line_buffer_size - 1;
+	std::size_t length = 0; // bytes stored
+	std::size_t total = 0;  // bytes read, the dropped ones too
+	int c = std::getc(stream);
+	if (c == EOF) {
+		line_buffer[0] = '\0';
+		return false;
+	}
+	for (; c != EOF && c != '\n'; c = std::getc(stream)) {
+		if (length < kept) {
+			line_buffer[length++] = static_cast<char>(c);
+		}
+		++total;
+	}
+	if (c == '\n' && length == total && length > 0 && line_buffer[length - 1] == '\r') {
+		--length;
+	}
+	line_buffer[length] = '\0';
+	return true;
+}
+
+namespace {
+
+// The white space of the C locale; never a byte from 80 to FF.
+bool is_space(char c)
+{
+	return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool is_digit(char c)
+{
+	return c >= '0' && c <= '9';
+}
+
+} // namespace
+
+std::int32_t decimal_value(const char* text)
+{
+	// Past 2^31 nothing changes: every larger magnitude clamps alike.
+	constexpr std::uint64_t saturated = std::uint64_t{1} << 31;
+
+	const char* p = text;
+	while (is_space(*p)) {
+		++p;
+	}
+	const bool negative = *p == '-';
+	if (*p == '+' || *p == '-') {
+		++p;
+	}
+	std::uint64_t magnitude = 0;
+	for (; is_digit(*p); ++p) {
+		magnitude = magnitude * 10 + static_cast<std::uint64_t>(*p - '0');
+		if (magnitude > saturated) {
+			magnitude = saturated;
+		}
+	}
+	if (negative) {
+		return static_cast<std::int32_t>(std::uint32_t{0} - static_cast<std::uint32_t>(magnitude));
+	}
+	return magnitude < saturated ? static_cast<std::int32_t>(magnitude) : INT32_MAX;
+}
+
+std::int32_t clock_ms()
+{
+	const auto now = std::chrono::steady_clock::now().time_since_epoch();
+	const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+	return static_cast<std::int32_t>(static_cast<std::uint32_t>(ms));
+}
+
+std::int32_t elapsed_between(std::int32_t start, std::int32_t end)
+{
+	return static_cast<std::int32_t>(static_cast<std::uint32_t>(end) - static_cast<std::uint32_t>(start));
+}
+
+void run_console()
+{
+	// Every line goes out at its line end, so whoever drives the program
+	// through a pipe sees the instruction line before it answers. The
+	// Windows C library treats line buffering as full buffering; there the
+	// stream writes at once instead.
+#ifdef _WIN32
+	std::setvbuf(stdout, nullptr, _IONBF, 0);
+#else
+	std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
+#endif
+	const message_set& messages = console_messages();
+
+	for (;;) {
+		working_value = 0;
+		factor_table table;
+		clear_factor_table(table);
+
+		std::fputs(messages.title_line, stdout);
+		std::fputs(messages.instruction_line, stdout);
+
+		char line_buffer[line_buffer_size];
+		if (!read_line(stdin, line_buffer)) {
+			std::exit(EXIT_SUCCESS);
+		}
+		// Typing time is not counted; everything from here to the report is.
+		const std::int32_t start = clock_ms();
+		std::fputs(messages.progress_line, stdout);
+
+		working_value = decimal_value(line_buffer);
+		if (working_value == 0) {
+			std::exit(EXIT_SUCCESS);
+		}
+		if (working_value < 1) {
+			working_value = 1; // every negative number is factored as 1
+		}
+		const std::int32_t query_value = working_value;
+
+		factorize(query_value, table);
+		std::fputs("\n", stdout); // ends the echo's line, or an empty one
+		const std::int32_t end = clock_ms();
+		print_report(elapsed_between(start, end), query_value, table);
+	}
+}
+
+} // namespace soinsu

@@ -1,0 +1,164 @@
+// The pieces of the query loop that stand alone: the decimal conversion,
+// reading a line, and the wrapping clock difference.
+#include <cstdint>
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+#include "soinsu/console.hpp"
+#include "support.hpp"
+
+namespace soinsu {
+namespace {
+
+struct DecimalCase {
+	const char* text;
+	std::int32_t value;
+};
+
+void PrintTo(const DecimalCase& c, std::ostream* os)
+{
+	*os << testing::PrintToString(std::string(c.text));
+}
+
+class DecimalValue : public testing::TestWithParam<DecimalCase> {};
+
+TEST_P(DecimalValue, ConvertsTheStartOfTheLine)
+{
+	EXPECT_EQ(decimal_value(GetParam().text), GetParam().value) << "for \"" << GetParam().text << '"';
+}
+
+const DecimalCase zero_cases[] = {
+    {"0", 0},
+    {"+0", 0},
+    {"-0", 0},
+    {"000", 0},
+    {"", 0},
+    {"abc", 0},
+    {"-", 0},
+    {"+", 0},
+    {"- 5", 0},
+    {"+-5", 0},
+    {"0x1A", 0},
+    {"x12", 0},
+    {"\x82\x4F", 0},         // full-width 0
+    {"\x82\x50\x82\x51", 0}, // full-width 12
+    {"\x85"
+     "12",
+     0}, // no byte above 7F is white space
+    {"\xA0"
+     "12",
+     0},
+};
+INSTANTIATE_TEST_SUITE_P(NoNumber, DecimalValue, testing::ValuesIn(zero_cases));
+
+const DecimalCase number_cases[] = {
+    {"12", 12},    {"  12", 12}, {"\t12", 12}, {"\n\v\f\r 12", 12}, {"00012", 12}, {"12abc", 12},
+    {"12 34", 12}, {"12.9", 12}, {"+7", 7},    {"-7", -7},          {"1", 1},      {"360\r", 360},
+};
+INSTANTIATE_TEST_SUITE_P(Numbers, DecimalValue, testing::ValuesIn(number_cases));
+
+const DecimalCase limit_cases[] = {
+    {"2147483647", INT32_MAX},
+    {"2147483648", INT32_MAX},
+    {"99999999999", INT32_MAX},
+    {"00000000000000000000002147483647", INT32_MAX},
+    {"184467440737095516161844674407370955161", INT32_MAX},
+    {"-2147483647", -INT32_MAX},
+    {"-2147483648", INT32_MIN},
+    {"-2147483649", INT32_MIN},
+    {"-99999999999", INT32_MIN},
+};
+INSTANTIATE_TEST_SUITE_P(Limits, DecimalValue, testing::ValuesIn(limit_cases));
+
+// Returns the lines read_line yields from the bytes, until it says the end.
+std::vector<std::string> lines_of(const std::string& bytes)
+{
+	std::FILE* stream = std::tmpfile();
+	std::fwrite(bytes.data(), 1, bytes.size(), stream);
+	std::rewind(stream);
+	std::vector<std::string> lines;
+	char line_buffer[line_buffer_size];
+	while (read_line(stream, line_buffer)) {
+		lines.emplace_back(line_buffer);
+	}
+	std::fclose(stream);
+	return lines;
+}
+
+struct LineCase {
+	const char* name;
+	std::string bytes;
+	std::vector<std::string> lines;
+};
+
+void PrintTo(const LineCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
+class ReadLine : public testing::TestWithParam<LineCase> {};
+
+TEST_P(ReadLine, SplitsTheStreamIntoLines)
+{
+	EXPECT_EQ(lines_of(GetParam().bytes), GetParam().lines);
+}
+
+const std::string x254(254, 'x');
+const std::string x253(253, 'x');
+
+const LineCase line_cases[] = {
+    {"NoInput", "", {}},
+    {"EmptyLine", "\n", {""}},
+    {"TwoLines", "12\n360\n", {"12", "360"}},
+    {"LastLineWithoutLineFeed", "12\n360", {"12", "360"}},
+    {"CarriageReturnBeforeLineFeed", "12\r\n0\r\n", {"12", "0"}},
+    {"CarriageReturnInside", "1\r2\n", {"1\r2"}},
+    {"LoneCarriageReturn", "\r\n", {""}},
+    {"LongestKeptLine", x254 + "\n7\n", {x254, "7"}},
+    {"LongestKeptLineWithCarriageReturn", x254 + "\r\n7\n", {x254, "7"}},
+    {"OneShortOfLongest", x253 + "\r\n", {x253}},
+    {"LongLineKeepsItsStart", x254 + "yyyy\n7\n", {x254, "7"}},
+    {"HugeLine", std::string(1 << 20, '9') + "\n7", {std::string(254, '9'), "7"}},
+    {"ZeroByteInside",
+     std::string("1\0"
+                 "2\n34\n",
+                 6),
+     {"1", "34"}},
+};
+INSTANTIATE_TEST_SUITE_P(Streams, ReadLine, testing::ValuesIn(line_cases), test::by_name{});
+
+struct ElapsedCase {
+	std::int32_t start;
+	std::int32_t end;
+	std::int32_t elapsed;
+};
+
+void PrintTo(const ElapsedCase& c, std::ostream* os)
+{
+	*os << c.start << " to " << c.end;
+}
+
+class ElapsedBetween : public testing::TestWithParam<ElapsedCase> {};
+
+TEST_P(ElapsedBetween, WrapsModulo2To32)
+{
+	EXPECT_EQ(elapsed_between(GetParam().start, GetParam().end), GetParam().elapsed);
+}
+
+const ElapsedCase elapsed_cases[] = {
+    {0, 0, 0},
+    {100, 1100, 1000},
+    {-5, 5, 10},
+    {5, -5, -10},
+    {INT32_MAX, INT32_MIN, 1},
+    {INT32_MAX - 499, INT32_MIN + 500, 1000},
+    {INT32_MIN, INT32_MAX, -1},
+};
+INSTANTIATE_TEST_SUITE_P(Clock, ElapsedBetween, testing::ValuesIn(elapsed_cases));
+
+} // namespace
+} // namespace soinsu

@@ -1,0 +1,97 @@
+"""Whole sessions on the built program, compared byte for byte.
+
+Usage: sessions.py SOINSU
+
+The golden sessions in sessions/ hold the input as it is piped in and the
+expected output written readably in UTF-8; the output the program must
+write is that text in code page 932. The tables below run one line each,
+for the lines that end the program and the lines that are one query.
+"""
+
+import os
+import pathlib
+import subprocess
+import sys
+import unittest
+
+SOINSU = ""
+HERE = pathlib.Path(__file__).resolve().parent
+
+TITLE = "素因数分解 ver 0.40 programmed By Quillmar 1997.08.29\n"
+INSTRUCTION = "終了するためには、０を入力しリターンキーを押してください\n"
+PROGRESS = "計算中...\n"
+
+
+def sjis(text):
+    return text.encode("cp932")
+
+
+def query(echo, product):
+    """The output of one quick query after its line is read."""
+    return PROGRESS + echo + "\n" + "0 秒かかりました\n" + product + "\n\n\n" + TITLE + INSTRUCTION
+
+
+def run(stdin_bytes, locale="C"):
+    env = dict(os.environ, LC_ALL=locale, LANG=locale)
+    return subprocess.run([SOINSU], input=stdin_bytes, capture_output=True, env=env, timeout=60)
+
+
+class GoldenSessions(unittest.TestCase):
+    def test_sessions(self):
+        inputs = sorted((HERE / "sessions").glob("*.in"))
+        self.assertTrue(inputs)
+        for path in inputs:
+            expected = sjis(path.with_suffix(".expected").read_text(encoding="utf-8"))
+            # Through a pipe the bytes are Shift_JIS whatever the locale says.
+            for locale in ("C", "C.UTF-8"):
+                with self.subTest(session=path.stem, locale=locale):
+                    result = run(path.read_bytes(), locale)
+                    self.assertEqual(result.returncode, 0)
+                    self.assertEqual(result.stderr, b"")
+                    self.assertEqual(result.stdout, expected)
+
+
+class EndingLines(unittest.TestCase):
+    """Every line without a decimal number at its start ends the program."""
+
+    LINES = ["0", "+0", "-0", "000", "", "abc", "-", "+", "- 5", "+-5", "0x1A", "x12", "０", "１２"]
+
+    def test_line_ends_the_program_after_the_progress_line(self):
+        for line in self.LINES:
+            with self.subTest(line=line):
+                result = run(sjis(line + "\n12\n"))
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.stdout, sjis(TITLE + INSTRUCTION + PROGRESS))
+
+    def test_end_of_input_ends_the_program_without_a_progress_line(self):
+        for stdin_bytes in (b"", b"12\n"):
+            with self.subTest(stdin=stdin_bytes):
+                result = run(stdin_bytes)
+                self.assertEqual(result.returncode, 0)
+                self.assertTrue(result.stdout.endswith(sjis(TITLE + INSTRUCTION)))
+                self.assertFalse(result.stdout.endswith(sjis(PROGRESS)))
+
+
+class SingleQueries(unittest.TestCase):
+    CASES = [
+        # line, echo, product line
+        ("6", "3", "6 =2*3"),
+        ("15", "5", "15 =3*5"),
+        ("210", "", "210 =2*3*5*7"),
+        ("9", "", "9 =3^2"),
+        ("2147117569", "", "2147117569 =46337^2"),
+        ("1" * 254, "2147483647", "2147483647 =2147483647"),
+        ("  +00000000000000000000000000000000000000000000012", "", "12 =2^2*3"),
+    ]
+
+    def test_line_gives_its_report(self):
+        for line, echo, product in self.CASES:
+            with self.subTest(line=line):
+                result = run(sjis(line + "\n0\n"))
+                self.assertEqual(result.returncode, 0)
+                self.assertEqual(result.stdout, sjis(TITLE + INSTRUCTION + query(echo, product) + PROGRESS))
+
+
+if __name__ == "__main__":
+    SOINSU = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)

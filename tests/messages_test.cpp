@@ -1,0 +1,50 @@
+// The message texts: their byte counts, and that each one is the Japanese
+// text it stands for, read back as code page 932.
+#include <cstring>
+#include <ostream>
+#include <string>
+
+#include "gtest/gtest.h"
+
+#include "soinsu/messages.hpp"
+#include "support.hpp"
+
+namespace soinsu {
+namespace {
+
+struct MessageCase {
+	const char* name;
+	const char* bytes;
+	std::size_t length;
+	const char* utf8;
+};
+
+void PrintTo(const MessageCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
+class Message : public testing::TestWithParam<MessageCase> {};
+
+TEST_P(Message, HasItsByteCount)
+{
+	EXPECT_EQ(std::strlen(GetParam().bytes), GetParam().length);
+}
+
+TEST_P(Message, ReadsAsItsTextInCodePage932)
+{
+	EXPECT_EQ(test::convert(GetParam().bytes, "CP932", "UTF-8"), GetParam().utf8);
+}
+
+const MessageCase message_cases[] = {
+    {"Title", shift_jis::title_line, 54, "素因数分解 ver 0.40 programmed By Quillmar 1997.08.29\n"},
+    {"Instruction", shift_jis::instruction_line, 57,
+     "終了するためには、０を入力しリターンキーを押してください\n"},
+    {"Progress", shift_jis::progress_line, 10, "計算中...\n"},
+    {"SecondsFormat", shift_jis::seconds_format, 19, "%ld 秒かかりました\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ShiftJis, Message, testing::ValuesIn(message_cases), test::by_name{});
+
+} // namespace
+} // namespace soinsu

@@ -3,6 +3,7 @@
 #include "soinsu/console.hpp"
 
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 
 #include "soinsu/factorize.hpp"
@@ -89,6 +90,13 @@ std::int32_t elapsed_between(std::int32_t start, std::int32_t end)
 
 void run_console()
 {
+#ifdef SIGPIPE
+	// A reader that goes away must end the program. Started with SIGPIPE
+	// ignored, it would instead go on factoring whatever its input brings
+	// and failing every write, for as long as the input lasts: forever,
+	// behind "yes | soinsu | head".
+	std::signal(SIGPIPE, SIG_DFL);
+#endif
 	// Every line goes out at its line end, so whoever drives the program
 	// through a pipe sees the instruction line before it answers. The
 	// Windows C library treats line buffering as full buffering; there the

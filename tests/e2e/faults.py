@@ -118,6 +118,12 @@ class FullAndVanishingOutput(unittest.TestCase):
         result = run_shell('yes 2147483647 | "$1" | head -c 300', timeout=30)
         self.assertEqual(len(result.stdout), 300)
 
+    def test_reader_going_away_ends_the_program_started_with_sigpipe_ignored(self):
+        # As a parent that ignores SIGPIPE would start it; yes never sees a
+        # broken pipe here, since soinsu goes on reading.
+        result = run_shell('trap "" PIPE; yes 2147483647 | "$1" | head -c 300', timeout=30)
+        self.assertEqual(len(result.stdout), 300)
+
 
 class HostileInput(unittest.TestCase):
     def test_random_bytes(self):

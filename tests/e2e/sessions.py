@@ -1,11 +1,14 @@
 """Whole sessions on the built program, compared byte for byte.
 
-Usage: sessions.py SOINSU
+Usage: sessions.py SOINSU [--wine LOADER]
 
 The golden sessions in sessions/ hold the input as it is piped in and the
 expected output written readably in UTF-8; the output the program must
 write is that text in code page 932. The tables below run one line each,
 for the lines that end the program and the lines that are one query.
+
+With --wine, SOINSU is a Windows build run by the Wine loader named; its
+text-mode output has "\r\n" line ends, which the expected bytes get too.
 """
 
 import os
@@ -14,7 +17,8 @@ import subprocess
 import sys
 import unittest
 
-SOINSU = ""
+COMMAND = []
+LINE_END = b"\n"
 HERE = pathlib.Path(__file__).resolve().parent
 
 TITLE = "素因数分解 ver 0.40 programmed By Quillmar 1997.08.29\n"
@@ -23,7 +27,8 @@ PROGRESS = "計算中...\n"
 
 
 def sjis(text):
-    return text.encode("cp932")
+    """The bytes the program writes for text."""
+    return text.encode("cp932").replace(b"\n", LINE_END)
 
 
 def query(echo, product):
@@ -32,8 +37,8 @@ def query(echo, product):
 
 
 def run(stdin_bytes, locale="C"):
-    env = dict(os.environ, LC_ALL=locale, LANG=locale)
-    return subprocess.run([SOINSU], input=stdin_bytes, capture_output=True, env=env, timeout=60)
+    env = dict(os.environ, LC_ALL=locale, LANG=locale, WINEDEBUG="-all")
+    return subprocess.run(COMMAND, input=stdin_bytes, capture_output=True, env=env, timeout=60)
 
 
 class GoldenSessions(unittest.TestCase):
@@ -59,7 +64,7 @@ class EndingLines(unittest.TestCase):
     def test_line_ends_the_program_after_the_progress_line(self):
         for line in self.LINES:
             with self.subTest(line=line):
-                result = run(sjis(line + "\n12\n"))
+                result = run((line + "\n12\n").encode("cp932"))
                 self.assertEqual(result.returncode, 0)
                 self.assertEqual(result.stdout, sjis(TITLE + INSTRUCTION + PROGRESS))
 
@@ -87,11 +92,15 @@ class SingleQueries(unittest.TestCase):
     def test_line_gives_its_report(self):
         for line, echo, product in self.CASES:
             with self.subTest(line=line):
-                result = run(sjis(line + "\n0\n"))
+                result = run((line + "\n0\n").encode("cp932"))
                 self.assertEqual(result.returncode, 0)
                 self.assertEqual(result.stdout, sjis(TITLE + INSTRUCTION + query(echo, product) + PROGRESS))
 
 
 if __name__ == "__main__":
-    SOINSU = os.path.abspath(sys.argv.pop(1))
+    COMMAND = [os.path.abspath(sys.argv.pop(1))]
+    if len(sys.argv) > 2 and sys.argv[1] == "--wine":
+        COMMAND.insert(0, sys.argv[2])
+        LINE_END = b"\r\n"
+        del sys.argv[1:3]
     unittest.main(verbosity=2)

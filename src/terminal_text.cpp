@@ -1,0 +1,177 @@
+// Converting the messages for terminals that do not read Shift_JIS: the
+// C library's iconv on POSIX hosts, the console code page on Windows.
+#include "soinsu/terminal_text.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cstddef>
+#include <cstdio>
+#include <cstring>
+#include <iterator>
+#include <string_view>
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <clocale>
+#include <iconv.h>
+#include <langinfo.h>
+#include <unistd.h>
+#endif
+
+namespace soinsu {
+
+namespace {
+
+// Returns whether a and b name the same thing, ignoring case and the
+// punctuation that character set names differ in ("Shift_JIS", "shift-jis").
+bool same_name(std::string_view a, std::string_view b)
+{
+	const auto significant = [](std::string_view s, std::size_t& at) {
+		while (at < s.size() && (s[at] == '-' || s[at] == '_')) {
+			++at;
+		}
+		return at < s.size();
+	};
+	std::size_t i = 0;
+	std::size_t j = 0;
+	for (;;) {
+		const bool more_a = significant(a, i);
+		const bool more_b = significant(b, j);
+		if (!more_a || !more_b) {
+			return more_a == more_b;
+		}
+		if (std::toupper(static_cast<unsigned char>(a[i])) !=
+		    std::toupper(static_cast<unsigned char>(b[j]))) {
+			return false;
+		}
+		++i;
+		++j;
+	}
+}
+
+// Returns whether the converted seconds format still takes exactly the one
+// number it was written for: a character set whose bytes for the text
+// include "%" would turn them into conversions of their own.
+bool format_intact(const char* format)
+{
+	return std::strncmp(format, "%ld", 3) == 0 && std::strchr(format + 3, '%') == nullptr;
+}
+
+#ifdef _WIN32
+
+// Converts text from code page 932 to UTF-8 into out; false unless all of
+// it fits.
+bool convert_text(const char* text, char (&out)[128])
+{
+	wchar_t wide[128];
+	const int wide_length = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, text, -1, wide, 128);
+	if (wide_length <= 0) {
+		return false;
+	}
+	return WideCharToMultiByte(CP_UTF8, 0, wide, wide_length, out, sizeof out, nullptr, nullptr) > 0;
+}
+
+#else
+
+// Converts text with the open descriptor into out; false unless all of it
+// converts exactly and fits with the terminating zero.
+bool convert_text(iconv_t cd, const char* text, char (&out)[128])
+{
+	iconv(cd, nullptr, nullptr, nullptr, nullptr); // back to the initial shift state
+	// iconv takes a non-const input pointer on some hosts, but never
+	// writes through it.
+	char* in_ptr = const_cast<char*>(text);
+	std::size_t in_left = std::strlen(text);
+	char* out_ptr = out;
+	std::size_t out_left = sizeof out - 1;
+	if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1) ||
+	    iconv(cd, nullptr, nullptr, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
+		return false;
+	}
+	*out_ptr = '\0';
+	return in_left == 0;
+}
+
+#endif
+
+} // namespace
+
+bool is_shift_jis(const char* charset)
+{
+	static constexpr const char* names[] = {
+	    "Shift_JIS", "SJIS", "CP932", "Windows-31J", "MS_Kanji", "csShiftJIS", "Shift_JISX0213",
+	};
+	return std::any_of(std::begin(names), std::end(names),
+	                   [charset](const char* name) { return same_name(charset, name); });
+}
+
+#ifdef _WIN32
+
+const char* terminal_charset()
+{
+	// A console set to the UTF-8 code page; any other console, and every
+	// pipe and file, gets the bytes as they are.
+	if (_isatty(_fileno(stdout)) && GetConsoleOutputCP() == CP_UTF8) {
+		return "UTF-8";
+	}
+	return nullptr;
+}
+
+bool convert_messages(const char* charset, converted_messages& out)
+{
+	if (!same_name(charset, "UTF-8")) {
+		return false;
+	}
+	return convert_text(shift_jis::title_line, out.title_line) &&
+	       convert_text(shift_jis::instruction_line, out.instruction_line) &&
+	       convert_text(shift_jis::progress_line, out.progress_line) &&
+	       convert_text(shift_jis::seconds_format, out.seconds_format) && format_intact(out.seconds_format);
+}
+
+#else
+
+const char* terminal_charset()
+{
+	if (isatty(STDOUT_FILENO) == 0) {
+		return nullptr;
+	}
+	// The character set comes from the user's locale, read once and put
+	// back at once: the program itself runs in the C locale throughout.
+	static char charset[64]; // 63 bytes of name and the terminating zero
+	if (std::setlocale(LC_CTYPE, "") == nullptr) {
+		return nullptr;
+	}
+	const char* codeset = nl_langinfo(CODESET);
+	const bool usable = codeset != nullptr && std::strlen(codeset) < sizeof charset && !is_shift_jis(codeset);
+	if (usable) {
+		std::strcpy(charset, codeset);
+	}
+	std::setlocale(LC_CTYPE, "C");
+	return usable ? charset : nullptr;
+}
+
+bool convert_messages(const char* charset, converted_messages& out)
+{
+	iconv_t cd = iconv_open(charset, "CP932");
+	if (cd == reinterpret_cast<iconv_t>(-1)) {
+		return false;
+	}
+	const bool converted = convert_text(cd, shift_jis::title_line, out.title_line) &&
+	                       convert_text(cd, shift_jis::instruction_line, out.instruction_line) &&
+	                       convert_text(cd, shift_jis::progress_line, out.progress_line) &&
+	                       convert_text(cd, shift_jis::seconds_format, out.seconds_format);
+	iconv_close(cd);
+	return converted && format_intact(out.seconds_format);
+}
+
+#endif
+
+message_set messages_of(const converted_messages& converted)
+{
+	return {converted.title_line, converted.instruction_line, converted.progress_line,
+	        converted.seconds_format};
+}
+
+} // namespace soinsu

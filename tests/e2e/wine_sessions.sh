@@ -1,0 +1,18 @@
+#!/usr/bin/env bash
+# Runs the whole-session checks on the Windows build under Wine, in a
+# scratch Wine prefix. Usage: wine_sessions.sh SOINSU_EXE
+set -euo pipefail
+exe=$1
+loader=/usr/lib/wine/wine64
+server=/usr/lib/wine/wineserver
+
+WINEPREFIX=$(mktemp -d)
+export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+trap '"$server" -k || true; rm -rf "$WINEPREFIX"' EXIT
+
+# Create the prefix once, and keep one server for all the runs: otherwise
+# every run starts a server of its own and waits for it to linger out.
+"$server" -p
+"$loader" wineboot --init >/dev/null 2>&1
+
+python3 "$(dirname "$0")/sessions.py" "$exe" --wine "$loader"

@@ -15,8 +15,8 @@ namespace soinsu {
 bool read_line(std::FILE* stream, char (&line_buffer)[line_buffer_size])
 {
 	constexpr std::size_t kept = line_buffer_size - 1;
-	std::size_t length = 0; // bytes stored
-	std::size_t total = 0;  // bytes read, the dropped ones too
+	std::size_t length = 0;
+	bool dropped = false; // bytes past the first 254 are read and let go
 	int c = std::getc(stream);
 	if (c == EOF) {
 		line_buffer[0] = '\0';
@@ -25,10 +25,11 @@ bool read_line(std::FILE* stream, char (&line_buffer)[line_buffer_size])
 	for (; c != EOF && c != '\n'; c = std::getc(stream)) {
 		if (length < kept) {
 			line_buffer[length++] = static_cast<char>(c);
+		} else {
+			dropped = true;
 		}
-		++total;
 	}
-	if (c == '\n' && length == total && length > 0 && line_buffer[length - 1] == '\r') {
+	if (c == '\n' && !dropped && length > 0 && line_buffer[length - 1] == '\r') {
 		--length;
 	}
 	line_buffer[length] = '\0';

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iterator>
@@ -155,7 +156,7 @@ const char* terminal_charset()
 bool convert_messages(const char* charset, converted_messages& out)
 {
 	iconv_t cd = iconv_open(charset, "CP932");
-	if (cd == reinterpret_cast<iconv_t>(-1)) {
+	if (reinterpret_cast<std::intptr_t>(cd) == -1) { // iconv_open failed
 		return false;
 	}
 	const bool converted = convert_text(cd, shift_jis::title_line, out.title_line) &&

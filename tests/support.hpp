@@ -3,7 +3,7 @@
 // nothing of the program.
 #pragma once
 
-#include <cerrno>
+#include <cstdint>
 #include <iconv.h>
 #include <stdexcept>
 #include <string>
@@ -34,7 +34,7 @@ struct by_name {
 inline std::string convert(std::string_view text, const char* from, const char* to)
 {
 	iconv_t cd = iconv_open(to, from);
-	if (cd == reinterpret_cast<iconv_t>(-1)) {
+	if (reinterpret_cast<std::intptr_t>(cd) == -1) { // iconv_open failed
 		throw std::runtime_error(std::string("iconv cannot convert from ") + from + " to " + to);
 	}
 	std::string in(text);

@@ -15,13 +15,15 @@ import threading
 import time
 import unittest
 
+import texts
+
 SOINSU = ""
 SANITIZED = False
 
-TITLE = "素因数分解 ver 0.40 programmed By Quillmar 1997.08.29\n".encode("cp932")
-INSTRUCTION = "終了するためには、０を入力しリターンキーを押してください\n".encode("cp932")
-PROGRESS = "計算中...\n".encode("cp932")
-SECONDS_0 = "0 秒かかりました\n".encode("cp932")
+TITLE = texts.TITLE.encode("cp932")
+INSTRUCTION = texts.INSTRUCTION.encode("cp932")
+PROGRESS = texts.PROGRESS.encode("cp932")
+SECONDS_0 = texts.seconds_line(0).encode("cp932")
 MIB = 1024 * 1024
 
 

@@ -17,13 +17,12 @@ import subprocess
 import sys
 import unittest
 
+from texts import INSTRUCTION, PROGRESS, TITLE, seconds_line
+
 COMMAND = []
 LINE_END = b"\n"
 HERE = pathlib.Path(__file__).resolve().parent
 
-TITLE = "素因数分解 ver 0.40 programmed By Quillmar 1997.08.29\n"
-INSTRUCTION = "終了するためには、０を入力しリターンキーを押してください\n"
-PROGRESS = "計算中...\n"
 
 
 def sjis(text):
@@ -33,7 +32,7 @@ def sjis(text):
 
 def query(echo, product):
     """The output of one quick query after its line is read."""
-    return PROGRESS + echo + "\n" + "0 秒かかりました\n" + product + "\n\n\n" + TITLE + INSTRUCTION
+    return PROGRESS + echo + "\n" + seconds_line(0) + product + "\n\n\n" + TITLE + INSTRUCTION
 
 
 def run(stdin_bytes, locale="C"):

@@ -16,6 +16,8 @@ import tempfile
 import time
 import unittest
 
+from texts import INSTRUCTION, PROGRESS, TITLE, seconds_line
+
 SOINSU = ""
 
 
@@ -56,12 +58,10 @@ class UTF8Terminal(unittest.TestCase):
                 terminal.tmux("send-keys", "-t", "soinsu", "360", "Enter")
                 shown = terminal.wait_for("360 =2^3*3^2*5")
                 lines = [line.rstrip() for line in shown.splitlines()]
-                self.assertIn("素因数分解 ver 0.40 programmed By Quillmar 1997.08.29", lines)
-                self.assertIn("終了するためには、０を入力しリターンキーを押してください", lines)
-                self.assertIn("計算中...", lines)
-                self.assertIn("0 秒かかりました", lines)
-                start = lines.index("計算中...")
-                self.assertEqual(lines[start + 1 : start + 4], ["", "0 秒かかりました", "360 =2^3*3^2*5"])
+                for text in (TITLE, INSTRUCTION, PROGRESS, seconds_line(0)):
+                    self.assertIn(text.rstrip("\n"), lines)
+                start = lines.index(PROGRESS.rstrip("\n"))
+                self.assertEqual(lines[start + 1 : start + 4], ["", seconds_line(0).rstrip("\n"), "360 =2^3*3^2*5"])
                 terminal.tmux("send-keys", "-t", "soinsu", "0", "Enter")
                 terminal.wait_for("exit-status=0")
             finally:

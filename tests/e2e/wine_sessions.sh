@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs the whole-session checks on the Windows build under Wine, in a
-# scratch Wine prefix. Usage: wine_sessions.sh SOINSU_EXE
+# scratch Wine prefix, and the Windows conversion check beside it when
+# built. Usage: wine_sessions.sh SOINSU_EXE
 set -euo pipefail
 exe=$1
 loader=/usr/lib/wine/wine64
@@ -16,3 +17,8 @@ trap '"$server" -k || true; rm -rf "$WINEPREFIX"' EXIT
 "$loader" wineboot --init >/dev/null 2>&1
 
 python3 "$(dirname "$0")/sessions.py" "$exe" --wine "$loader"
+
+convert_check=$(dirname "$exe")/convert_check.exe
+if [[ -f $convert_check ]]; then
+	"$loader" "$convert_check"
+fi

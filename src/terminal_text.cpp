@@ -25,6 +25,8 @@ namespace soinsu {
 
 namespace {
 
+using converted_text = char[converted_message_size];
+
 // Returns whether a and b name the same thing, ignoring case and the
 // punctuation that character set names differ in ("Shift_JIS", "shift-jis").
 bool same_name(std::string_view a, std::string_view b)
@@ -60,14 +62,25 @@ bool format_intact(const char* format)
 	return std::strncmp(format, "%ld", 3) == 0 && std::strchr(format + 3, '%') == nullptr;
 }
 
+// Converts every message with convert(text, out); false at the first that
+// cannot be converted.
+template <class Convert> bool convert_each(converted_messages& out, Convert convert)
+{
+	return convert(shift_jis::title_line, out.title_line) &&
+	       convert(shift_jis::instruction_line, out.instruction_line) &&
+	       convert(shift_jis::progress_line, out.progress_line) &&
+	       convert(shift_jis::seconds_format, out.seconds_format) && format_intact(out.seconds_format);
+}
+
 #ifdef _WIN32
 
 // Converts text from code page 932 to UTF-8 into out; false unless all of
 // it fits.
-bool convert_text(const char* text, char (&out)[128])
+bool convert_text(const char* text, converted_text& out)
 {
-	wchar_t wide[128];
-	const int wide_length = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, text, -1, wide, 128);
+	wchar_t wide[converted_message_size]; // never more characters than Shift_JIS bytes
+	const int wide_length =
+	    MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, text, -1, wide, converted_message_size);
 	if (wide_length <= 0) {
 		return false;
 	}
@@ -78,7 +91,7 @@ bool convert_text(const char* text, char (&out)[128])
 
 // Converts text with the open descriptor into out; false unless all of it
 // converts exactly and fits with the terminating zero.
-bool convert_text(iconv_t cd, const char* text, char (&out)[128])
+bool convert_text(iconv_t cd, const char* text, converted_text& out)
 {
 	iconv(cd, nullptr, nullptr, nullptr, nullptr); // back to the initial shift state
 	// iconv takes a non-const input pointer on some hosts, but never
@@ -122,13 +135,7 @@ const char* terminal_charset()
 
 bool convert_messages(const char* charset, converted_messages& out)
 {
-	if (!same_name(charset, "UTF-8")) {
-		return false;
-	}
-	return convert_text(shift_jis::title_line, out.title_line) &&
-	       convert_text(shift_jis::instruction_line, out.instruction_line) &&
-	       convert_text(shift_jis::progress_line, out.progress_line) &&
-	       convert_text(shift_jis::seconds_format, out.seconds_format) && format_intact(out.seconds_format);
+	return same_name(charset, "UTF-8") && convert_each(out, convert_text);
 }
 
 #else
@@ -159,12 +166,10 @@ bool convert_messages(const char* charset, converted_messages& out)
 	if (reinterpret_cast<std::intptr_t>(cd) == -1) { // iconv_open failed
 		return false;
 	}
-	const bool converted = convert_text(cd, shift_jis::title_line, out.title_line) &&
-	                       convert_text(cd, shift_jis::instruction_line, out.instruction_line) &&
-	                       convert_text(cd, shift_jis::progress_line, out.progress_line) &&
-	                       convert_text(cd, shift_jis::seconds_format, out.seconds_format);
+	const bool converted = convert_each(
+	    out, [cd](const char* text, converted_text& text_out) { return convert_text(cd, text, text_out); });
 	iconv_close(cd);
-	return converted && format_intact(out.seconds_format);
+	return converted;
 }
 
 #endif

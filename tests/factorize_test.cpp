@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "gtest/gtest.h"
@@ -14,7 +13,7 @@
 namespace soinsu {
 namespace {
 
-using rows = std::vector<std::pair<std::int32_t, std::int32_t>>;
+using test::rows;
 
 struct outcome {
 	rows table_rows;

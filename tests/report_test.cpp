@@ -3,8 +3,6 @@
 #include <cstdint>
 #include <ostream>
 #include <string>
-#include <utility>
-#include <vector>
 
 #include "gtest/gtest.h"
 
@@ -14,7 +12,7 @@
 namespace soinsu {
 namespace {
 
-using rows = std::vector<std::pair<std::int32_t, std::int32_t>>;
+using test::rows;
 
 // Returns a table holding the given rows after the sentinel.
 factor_table table_of(const rows& factors)

@@ -13,6 +13,9 @@
 
 namespace soinsu::test {
 
+// The rows of a factor table after the sentinel: (prime, exponent).
+using rows = std::vector<std::pair<std::int32_t, std::int32_t>>;
+
 // Runs action with standard output captured and returns what it wrote.
 template <class Action> std::string captured_stdout(Action&& action)
 {

@@ -10,15 +10,17 @@
 
 namespace soinsu {
 
-// Message texts converted into another character set, held in place.
 // 128 bytes hold any message in any character set of at most four bytes a
 // character, with the terminating zero: the longest, the instruction line,
 // has 28 characters and a line feed.
+inline constexpr int converted_message_size = 128;
+
+// Message texts converted into another character set, held in place.
 struct converted_messages {
-	char title_line[128];
-	char instruction_line[128];
-	char progress_line[128];
-	char seconds_format[128];
+	char title_line[converted_message_size];
+	char instruction_line[converted_message_size];
+	char progress_line[converted_message_size];
+	char seconds_format[converted_message_size];
 };
 
 // Returns the character set the terminal on standard output reads, when

@@ -40,6 +40,7 @@ class Session:
         )
         self.output = bytearray()
         self.prompts = 0  # instruction lines seen so far
+        self.scanned = 0  # where the search for the next one starts
         self.changed = threading.Condition()
         self.reader = threading.Thread(target=self._drain, daemon=True)
         self.reader.start()
@@ -47,10 +48,10 @@ class Session:
     def _drain(self):
         for chunk in iter(lambda: self.process.stdout.read1(1 << 16), b""):
             with self.changed:
-                before = self.output.count(INSTRUCTION, max(0, len(self.output) - len(INSTRUCTION)))
                 self.output += chunk
-                start = max(0, len(self.output) - len(chunk) - len(INSTRUCTION))
-                self.prompts += self.output.count(INSTRUCTION, start) - before
+                while (found := self.output.find(INSTRUCTION, self.scanned)) != -1:
+                    self.prompts += 1
+                    self.scanned = found + len(INSTRUCTION)
                 self.changed.notify_all()
         with self.changed:
             self.changed.notify_all()

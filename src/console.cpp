@@ -1,10 +1,14 @@
 // The query loop: ask for a number, factor it, report, ask again; a line
 // that converts to 0, or the end of input, ends the process with status 0.
+// A failed read of standard input or write to standard output ends it with
+// status 1 and one line on standard error.
 #include "soinsu/console.hpp"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 
 #include "soinsu/factorize.hpp"
 #include "soinsu/messages.hpp"
@@ -89,6 +93,40 @@ std::int32_t elapsed_between(std::int32_t start, std::int32_t end)
 	return static_cast<std::int32_t>(static_cast<std::uint32_t>(end) - static_cast<std::uint32_t>(start));
 }
 
+namespace {
+
+// Says on standard error which stream failed and why, and ends the process
+// with status 1.
+[[noreturn]] void fail(const char* what, int error)
+{
+	std::fprintf(stderr, "soinsu: %s: %s\n", what, std::strerror(error != 0 ? error : EIO));
+	std::exit(EXIT_FAILURE);
+}
+
+// Ends the process when a write to standard output has failed since the
+// last check; otherwise clears errno, so that the next failed write is the
+// one it holds when the next check finds the error.
+void check_output()
+{
+	if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+		fail("write error", errno);
+	}
+	errno = 0;
+}
+
+// Ends the process with status 0 once everything written has gone out,
+// or with status 1 when some of it could not.
+[[noreturn]] void finish()
+{
+	check_output();
+	if (std::fclose(stdout) != 0) {
+		fail("write error", errno);
+	}
+	std::exit(EXIT_SUCCESS);
+}
+
+} // namespace
+
 void run_console()
 {
 #ifdef SIGPIPE
@@ -117,9 +155,15 @@ void run_console()
 		std::fputs(messages.title_line, stdout);
 		std::fputs(messages.instruction_line, stdout);
 
+		// Nothing more is read once an answer has been lost.
+		check_output();
 		char line_buffer[line_buffer_size];
-		if (!read_line(stdin, line_buffer)) {
-			std::exit(EXIT_SUCCESS);
+		const bool got_line = read_line(stdin, line_buffer);
+		if (std::ferror(stdin) != 0) {
+			fail("read error", errno); // even mid-line: a torn line is no query
+		}
+		if (!got_line) {
+			finish();
 		}
 		// Typing time is not counted; everything from here to the report is.
 		const std::int32_t start = clock_ms();
@@ -127,7 +171,7 @@ void run_console()
 
 		working_value = decimal_value(line_buffer);
 		if (working_value == 0) {
-			std::exit(EXIT_SUCCESS);
+			finish();
 		}
 		if (working_value < 1) {
 			working_value = 1; // every negative number is factored as 1

@@ -31,7 +31,8 @@ std::int32_t clock_ms();
 std::int32_t elapsed_between(std::int32_t start, std::int32_t end);
 
 // Runs queries until a line converts to 0 or the input ends, then ends the
-// process with status 0; never returns.
+// process with status 0, or with status 1 as soon as reading standard input
+// or writing standard output fails; never returns.
 [[noreturn]] void run_console();
 
 } // namespace soinsu

@@ -2,19 +2,23 @@
 
 Usage: faults.py SOINSU [--sanitized]
 
-Each test drives the real executable through pipes or files. With
+Each test drives the real executable through pipes, files and terminals,
+and ends every process it starts, whether it passes or not. With
 --sanitized (a build with AddressSanitizer) the memory ceilings are not
 checked, since the sanitizer's own shadow memory dwarfs the program's.
 """
 
 import os
 import random
+import signal
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
 
+import proc
 import texts
 
 SOINSU = ""
@@ -24,11 +28,29 @@ TITLE = texts.TITLE.encode("cp932")
 INSTRUCTION = texts.INSTRUCTION.encode("cp932")
 PROGRESS = texts.PROGRESS.encode("cp932")
 SECONDS_0 = texts.seconds_line(0).encode("cp932")
+PROMPT = TITLE + INSTRUCTION
 MIB = 1024 * 1024
+# Pipes and files get the Shift_JIS bytes whatever the caller's locale.
+ENV = dict(os.environ, LC_ALL="C", LANG="C")
 
 
 def query(echo, product):
-    return PROGRESS + echo + b"\n" + SECONDS_0 + product + b"\n\n\n" + TITLE + INSTRUCTION
+    """The output of one quick query after its line is read."""
+    return PROGRESS + echo + b"\n" + SECONDS_0 + product + b"\n\n\n" + PROMPT
+
+
+def answered(value):
+    """The output of a quick query of value, which is at least 1."""
+    echo, product = texts.answer(value)
+    return query(echo.encode(), product.encode())
+
+
+def end(*processes):
+    """Kills whichever of the processes still run, and reaps them."""
+    for process in processes:
+        if process.poll() is None:
+            process.kill()
+        process.wait()
 
 
 class Session:
@@ -36,7 +58,7 @@ class Session:
 
     def __init__(self):
         self.process = subprocess.Popen(
-            [SOINSU], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE
+            [SOINSU], stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=ENV
         )
         self.output = bytearray()
         self.prompts = 0  # instruction lines seen so far
@@ -66,103 +88,191 @@ class Session:
             return self.changed.wait_for(lambda: self.prompts >= count, timeout)
 
     def peak_memory_kib(self):
-        with open(f"/proc/{self.process.pid}/status") as status:
-            for line in status:
-                if line.startswith("VmHWM:"):
-                    return int(line.split()[1])
-        raise AssertionError("no VmHWM in /proc")
+        return proc.peak_memory_kib(self.process.pid)
 
     def finish(self, timeout=60):
         """Closes standard input and returns the exit status and standard error."""
-        self.process.stdin.close()
-        status = self.process.wait(timeout)
-        self.reader.join(timeout)
-        stderr = self.process.stderr.read()
+        try:
+            self.process.stdin.close()
+            status = self.process.wait(timeout)
+            self.reader.join(timeout)
+            return status, self.process.stderr.read()
+        finally:
+            self.close()
+
+    def close(self):
+        end(self.process)
         self.process.stdout.close()
         self.process.stderr.close()
-        return status, stderr
 
 
-def run_shell(command, timeout=60, stdin_bytes=None):
+def run(shell_command, stdin_bytes=b"", timeout=60):
+    """Runs a shell command in which "$1" is soinsu."""
     return subprocess.run(
-        ["sh", "-c", command, "sh", SOINSU], input=stdin_bytes, capture_output=True, timeout=timeout
+        ["sh", "-c", shell_command, "sh", SOINSU],
+        input=stdin_bytes,
+        capture_output=True,
+        timeout=timeout,
+        env=ENV,
     )
 
 
-class ClosedAndEmptyInput(unittest.TestCase):
-    def test_closed_standard_input_ends_with_status_0(self):
-        result = run_shell('exec "$1" <&-')
-        self.assertEqual((result.returncode, result.stderr), (0, b""))
-        self.assertEqual(result.stdout, TITLE + INSTRUCTION)
+class OrdinaryEnds(unittest.TestCase):
+    """The ways out that are no failure: status 0, nothing on standard error."""
 
-    def test_empty_standard_input_ends_with_status_0(self):
-        result = run_shell('exec "$1" </dev/null')
-        self.assertEqual((result.returncode, result.stderr), (0, b""))
-        self.assertEqual(result.stdout, TITLE + INSTRUCTION)
+    CASES = [
+        # name, input, output
+        ("Zero", b"12\n0\n", PROMPT + answered(12) + PROGRESS),
+        ("EndingLine", b"12\nabc\n7\n", PROMPT + answered(12) + PROGRESS),
+        ("EmptyInput", b"", PROMPT),
+        ("EndOfInput", b"12\n", PROMPT + answered(12)),
+        ("LastLineWithoutLineFeed", b"12\n36", PROMPT + answered(12) + answered(36)),
+    ]
 
-    def test_input_ending_in_the_middle_of_a_line_is_one_last_query(self):
-        result = run_shell('exec "$1"', stdin_bytes=b"12\n36")
-        self.assertEqual((result.returncode, result.stderr), (0, b""))
-        self.assertEqual(result.stdout, TITLE + INSTRUCTION + query(b"", b"12 =2^2*3") + query(b"", b"36 =2^2*3^2"))
+    def test_ends_with_status_0(self):
+        for name, stdin_bytes, expected in self.CASES:
+            with self.subTest(name):
+                result = run('exec "$1"', stdin_bytes)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
+                self.assertEqual(result.stdout, expected)
 
 
-class FullAndVanishingOutput(unittest.TestCase):
-    def test_full_device_still_ends_at_0(self):
-        result = run_shell('exec "$1" >/dev/full', stdin_bytes=b"12\n2147483647\n0\n", timeout=20)
-        self.assertEqual(result.returncode, 0)
+class FailedStreams(unittest.TestCase):
+    """A read or write that fails ends the program with status 1 and says why."""
 
-    def test_full_device_still_ends_at_the_end_of_input(self):
-        result = run_shell('exec "$1" >/dev/full', stdin_bytes=b"12\n" * 1000, timeout=20)
-        self.assertEqual(result.returncode, 0)
+    WRITES = [
+        # name, redirection of standard output, the line on standard error
+        ("FullDevice", ">/dev/full", b"soinsu: write error: No space left on device\n"),
+        ("ClosedOutput", ">&-", b"soinsu: write error: Bad file descriptor\n"),
+        ("ReadOnlyOutput", "1</dev/null", b"soinsu: write error: Bad file descriptor\n"),
+    ]
 
-    def test_reader_going_away_ends_the_program(self):
-        # soinsu is killed by the broken pipe, or yes is and soinsu sees the
-        # end of its input; either way the pipeline ends.
-        result = run_shell('yes 2147483647 | "$1" | head -c 300', timeout=30)
-        self.assertEqual(len(result.stdout), 300)
+    READS = [
+        # name, redirection of standard input, the line on standard error
+        ("ClosedInput", "<&-", b"soinsu: read error: Bad file descriptor\n"),
+        ("DirectoryInput", "</", b"soinsu: read error: Is a directory\n"),
+    ]
 
-    def test_reader_going_away_ends_the_program_started_with_sigpipe_ignored(self):
-        # As a parent that ignores SIGPIPE would start it; yes never sees a
-        # broken pipe here, since soinsu goes on reading.
-        result = run_shell('trap "" PIPE; yes 2147483647 | "$1" | head -c 300', timeout=30)
-        self.assertEqual(len(result.stdout), 300)
+    def test_failed_write_ends_the_program_before_it_reads(self):
+        # Standard input stays open and empty: a program that read on
+        # after its output was lost would wait here for ever.
+        for name, redirection, message in self.WRITES:
+            with self.subTest(name):
+                process = subprocess.Popen(
+                    ["sh", "-c", f'exec "$1" {redirection}', "sh", SOINSU],
+                    stdin=subprocess.PIPE,
+                    stderr=subprocess.PIPE,
+                    env=ENV,
+                )
+                try:
+                    status = process.wait(timeout=20)
+                    self.assertEqual((status, process.stderr.read()), (1, message))
+                finally:
+                    end(process)
+                    process.stdin.close()
+                    process.stderr.close()
+
+    def test_write_failing_midway_ends_the_program(self):
+        # Files may grow to 512 bytes: the first queries are written whole,
+        # then a write fails with EFBIG (SIGXFSZ is ignored, so it is not
+        # a signal that ends the program).
+        with tempfile.TemporaryDirectory() as scratch:
+            path = os.path.join(scratch, "out")
+            result = run(f'trap "" XFSZ; ulimit -f 1; exec "$1" >{path}', b"12\n" * 100 + b"0\n")
+            with open(path, "rb") as written:
+                output = written.read()
+        self.assertEqual((result.returncode, result.stderr), (1, b"soinsu: write error: File too large\n"))
+        self.assertEqual(len(output), 512)
+        self.assertTrue((PROMPT + answered(12) * 100).startswith(output))
+
+    def test_hung_up_terminal_is_a_write_error(self):
+        controller, terminal = os.openpty()
+        os.close(controller)  # writes to the terminal now fail with EIO
+        try:
+            result = subprocess.run(
+                [SOINSU], stdin=subprocess.DEVNULL, stdout=terminal, stderr=subprocess.PIPE, timeout=20, env=ENV
+            )
+        finally:
+            os.close(terminal)
+        self.assertEqual((result.returncode, result.stderr), (1, b"soinsu: write error: Input/output error\n"))
+
+    def test_failed_read_ends_the_program(self):
+        for name, redirection, message in self.READS:
+            with self.subTest(name):
+                result = run(f'exec "$1" {redirection}')
+                self.assertEqual((result.returncode, result.stderr), (1, message))
+                self.assertEqual(result.stdout, PROMPT)
+
+
+class VanishingReader(unittest.TestCase):
+    """A reader that goes away ends the program through SIGPIPE."""
+
+    CASES = [
+        # name, SIGPIPE ignored by the parent that starts the program
+        ("DefaultSigpipe", False),
+        # As a parent that ignores SIGPIPE would start it: the program
+        # must still end, and not factor its endless input for nothing.
+        ("IgnoredSigpipe", True),
+    ]
+
+    def test_program_ends_when_its_reader_goes_away(self):
+        for name, ignored in self.CASES:
+            with self.subTest(name):
+                # Python itself runs with SIGPIPE ignored; only restored
+                # signals start the child with the default.
+                feeder = subprocess.Popen(["yes", "2147483647"], stdout=subprocess.PIPE)
+                program = subprocess.Popen(
+                    [SOINSU],
+                    stdin=feeder.stdout,
+                    stdout=subprocess.PIPE,
+                    stderr=subprocess.DEVNULL,
+                    restore_signals=not ignored,
+                    env=ENV,
+                )
+                feeder.stdout.close()
+                try:
+                    self.assertEqual(len(program.stdout.read(300)), 300)
+                    program.stdout.close()
+                    self.assertEqual(program.wait(timeout=20), -signal.SIGPIPE)
+                finally:
+                    end(program, feeder)
 
 
 class HostileInput(unittest.TestCase):
-    def test_random_bytes(self):
-        rng = random.Random(20261220)
-        data = rng.randbytes(3 * MIB)
-        result = subprocess.run([SOINSU], input=data, capture_output=True, timeout=120)
-        self.assertEqual((result.returncode, result.stderr), (0, b""))
-
-    def test_random_lines_that_are_all_queries(self):
-        # Each line starts with a digit, so none ends the program and every
-        # random byte after it goes through the line input and conversion.
+    def test_random_lines_are_each_factored(self):
+        # Each line is a number, maybe after white space and a sign, then
+        # random bytes that start with a non-digit: every byte goes through
+        # the line input and the conversion, and every line is a query
+        # whose report must be its number's factorization.
         rng = random.Random(1997)
-        lines = []
-        size = 0
-        while size < 3 * MIB:
+        numbers = [str(rng.randrange(1, 10 ** rng.randrange(1, 13))).encode() for _ in range(6000)]
+        non_digits = bytes(b for b in range(256) if b not in b"0123456789\n")
+        stdin_bytes = bytearray()
+        expected = bytearray(PROMPT)
+        for digits in numbers:
+            lead = rng.choice([b"", b"+", b" ", b"\t+", b"\v\f\r 0000"])
             body = rng.randbytes(rng.randrange(0, 600)).replace(b"\n", b"")
-            line = bytes([rng.randrange(0x31, 0x3A)]) + body + b"\n"
-            lines.append(line)
-            size += len(line)
-        result = subprocess.run([SOINSU], input=b"".join(lines), capture_output=True, timeout=300)
+            stdin_bytes += lead + digits + bytes([rng.choice(non_digits)]) + body + b"\n"
+            expected += answered(min(int(digits), 2**31 - 1))
+        result = run('exec "$1"', bytes(stdin_bytes), timeout=300)
         self.assertEqual((result.returncode, result.stderr), (0, b""))
-        self.assertEqual(result.stdout.count(INSTRUCTION), len(lines) + 1)
+        self.assertEqual(result.stdout, bytes(expected))
 
     def test_256_mib_line_is_one_query_in_little_memory(self):
         session = Session()
-        self.assertTrue(session.wait_for_prompts(1))
-        chunk = b"9" * MIB
-        for _ in range(256):
-            session.send(chunk)
-        session.send(b"\n12\n")
-        self.assertTrue(session.wait_for_prompts(3))
-        peak = session.peak_memory_kib()
-        status, stderr = session.finish()
+        try:
+            self.assertTrue(session.wait_for_prompts(1))
+            chunk = b"9" * MIB
+            for _ in range(256):
+                session.send(chunk)
+            session.send(b"\n12\n")
+            self.assertTrue(session.wait_for_prompts(3))
+            peak = session.peak_memory_kib()
+            status, stderr = session.finish()
+        finally:
+            session.close()
         self.assertEqual((status, stderr), (0, b""))
-        expected = TITLE + INSTRUCTION + query(b"2147483647", b"2147483647 =2147483647") + query(b"", b"12 =2^2*3")
-        self.assertEqual(bytes(session.output), expected)
+        self.assertEqual(bytes(session.output), PROMPT + answered(2147483647) + answered(12))
         if not SANITIZED:
             self.assertLess(peak, 64 * 1024)
 
@@ -175,14 +285,17 @@ class LongStreams(unittest.TestCase):
         def batch(first, count):
             return b"".join(b"%d\n" % numbers[i % len(numbers)] for i in range(first, first + count))
 
-        session.send(batch(0, 20000))
-        self.assertTrue(session.wait_for_prompts(20001))
-        early_peak = session.peak_memory_kib()
-        for first in range(20000, 200000, 20000):
-            session.send(batch(first, 20000))
-        self.assertTrue(session.wait_for_prompts(200001, timeout=300))
-        late_peak = session.peak_memory_kib()
-        status, stderr = session.finish()
+        try:
+            session.send(batch(0, 20000))
+            self.assertTrue(session.wait_for_prompts(20001))
+            early_peak = session.peak_memory_kib()
+            for first in range(20000, 200000, 20000):
+                session.send(batch(first, 20000))
+            self.assertTrue(session.wait_for_prompts(200001, timeout=300))
+            late_peak = session.peak_memory_kib()
+            status, stderr = session.finish()
+        finally:
+            session.close()
         self.assertEqual((status, stderr), (0, b""))
         for product in (b"\n12 =2^2*3\n", b"\n2147483646 =2*3^2*7*11*31*151*331\n", b"\n15 =3*5\n"):
             self.assertEqual(session.output.count(product), 25000)
@@ -195,23 +308,29 @@ class LongStreams(unittest.TestCase):
 class InteractivePipes(unittest.TestCase):
     def test_instruction_line_comes_before_any_input(self):
         session = Session()
-        self.assertTrue(session.wait_for_prompts(1, timeout=10))
-        self.assertEqual(bytes(session.output), TITLE + INSTRUCTION)
-        session.send(b"0\n")
-        status, stderr = session.finish()
+        try:
+            self.assertTrue(session.wait_for_prompts(1, timeout=10))
+            self.assertEqual(bytes(session.output), PROMPT)
+            session.send(b"0\n")
+            status, stderr = session.finish()
+        finally:
+            session.close()
         self.assertEqual((status, stderr), (0, b""))
 
     def test_number_written_in_two_pieces_is_one_query(self):
         session = Session()
-        self.assertTrue(session.wait_for_prompts(1, timeout=10))
-        session.send(b"1")
-        time.sleep(0.3)
-        self.assertEqual(bytes(session.output), TITLE + INSTRUCTION)
-        session.send(b"2\n")
-        self.assertTrue(session.wait_for_prompts(2, timeout=10))
-        self.assertEqual(bytes(session.output), TITLE + INSTRUCTION + query(b"", b"12 =2^2*3"))
-        session.send(b"0\n")
-        status, stderr = session.finish()
+        try:
+            self.assertTrue(session.wait_for_prompts(1, timeout=10))
+            session.send(b"1")
+            time.sleep(0.3)
+            self.assertEqual(bytes(session.output), PROMPT)
+            session.send(b"2\n")
+            self.assertTrue(session.wait_for_prompts(2, timeout=10))
+            self.assertEqual(bytes(session.output), PROMPT + answered(12))
+            session.send(b"0\n")
+            status, stderr = session.finish()
+        finally:
+            session.close()
         self.assertEqual((status, stderr), (0, b""))
 
 

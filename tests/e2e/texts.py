@@ -7,3 +7,42 @@ PROGRESS = "計算中...\n"
 
 def seconds_line(seconds):
     return f"{seconds} 秒かかりました\n"
+
+
+def _primes_to(limit):
+    sieve = bytearray([1]) * (limit + 1)
+    sieve[0:2] = b"\0\0"
+    for p in range(2, int(limit**0.5) + 1):
+        if sieve[p]:
+            sieve[p * p :: p] = bytes(len(range(p * p, limit + 1, p)))
+    return [p for p in range(limit + 1) if sieve[p]]
+
+
+# Every prime up to the square root of 2^31.
+_PRIMES = _primes_to(46341)
+
+
+def factors(n):
+    """The prime factorization of 1 <= n < 2^31, as (prime, exponent) pairs."""
+    result = []
+    for p in _PRIMES:
+        if p * p > n:
+            break
+        exponent = 0
+        while n % p == 0:
+            n //= p
+            exponent += 1
+        if exponent:
+            result.append((p, exponent))
+    if n > 1:
+        result.append((n, 1))
+    return result
+
+
+def answer(n):
+    """The echo and the product line the program writes for the value n >= 1."""
+    rows = factors(n)
+    largest = rows[-1][0] if rows else 1
+    echo = str(largest) if largest % 2 == 1 and largest * largest > n else ""
+    powers = [f"{p}" if e == 1 else f"{p}^{e}" for p, e in rows] or ["1"]
+    return echo, f"{n} =" + "*".join(powers)

@@ -1,15 +1,22 @@
-// Trial division of one query's number.
+// Factoring one query's number.
 //
-// The divisor 2 is tried first, then every odd number from 3 up to the
-// square root of the query: a composite divisor never divides, since its
-// prime factors are gone by the time it is reached. Whatever is left above
-// 1 after the loop is a prime larger than that square root; it is echoed
-// and becomes the last row.
+// Twos are shifted out; then the table of odd primes is searched for the
+// next prime that divides what is left, and each one found is divided out
+// to its full power. The search stops at the square root of what is left:
+// anything above 1 that remains then is prime, and larger than every
+// prime found. It is echoed exactly when its square exceeds the query's
+// number, which is when a trial division by every odd number up to the
+// square root of the query would have left it undivided.
 #include "soinsu/factorize.hpp"
 
+#include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdio>
+
+#include "prime_search.hpp"
+#include "prime_table.hpp"
 
 namespace soinsu {
 
@@ -24,69 +31,127 @@ void clear_factor_table(factor_table& table)
 
 std::int32_t divisor_bound(std::int32_t query_value)
 {
-	// d <= floor(sqrt(q)) is the same test as d < q / d + 1 for every
-	// positive d, so the bound is worked out once instead of with a second
-	// division per tested divisor. The square root of a double is correctly
-	// rounded, and below 2^31 no integer square lies close enough to a
-	// non-square for the floor to come out wrong.
+	// The square root of a double is correctly rounded, and below 2^31 no
+	// integer square lies close enough to a non-square for the floor to
+	// come out wrong.
 	return static_cast<std::int32_t>(std::sqrt(static_cast<double>(query_value)));
 }
 
 namespace {
 
-// Returns the index of the table's last used row.
-std::size_t row(const factor_table& table)
+// Opens the table's next row for prime with its exponent.
+void add_row(factor_table& table, std::uint32_t prime, int exponent)
 {
-	return static_cast<std::size_t>(table.count);
+	++table.count;
+	const auto row = static_cast<std::size_t>(table.count);
+	table.primes[row] = static_cast<std::int32_t>(prime);
+	table.exponents[row] = exponent;
 }
 
-// Divides rest by d, which divides it exactly, and counts d in the table:
-// a new row when d is not the divisor counted last.
-void record_division(factor_table& table, std::int32_t& rest, std::int32_t d, std::int32_t& last_divisor)
+// Returns the number of rows of the prime table whose prime p has
+// p * p <= n: the rows a search for a divisor of n must look at.
+std::size_t rows_to_search(std::uint32_t n)
 {
-	if (d != last_divisor) {
-		++table.count;
-		table.primes[row(table)] = d;
-		table.exponents[row(table)] = 0;
+	const auto root = static_cast<std::uint32_t>(divisor_bound(static_cast<std::int32_t>(n)));
+	const auto* first = primes::table.prime.data();
+	return static_cast<std::size_t>(std::upper_bound(first, first + primes::odd_prime_count, root) - first);
+}
+
+primes::search search_of(search_path path)
+{
+	switch (path) {
+#ifdef SOINSU_SEARCH_SSE2
+	case search_path::sse2:
+		return primes::search_sse2;
+#endif
+#ifdef SOINSU_SEARCH_WIDE
+	case search_path::avx2:
+		return primes::search_avx2;
+	case search_path::avx512:
+		return primes::search_avx512;
+#endif
+	default:
+		return primes::search_portable;
 	}
-	++table.exponents[row(table)];
-	last_divisor = d;
-	rest /= d;
 }
 
 } // namespace
 
+bool path_available(search_path path)
+{
+	switch (path) {
+	case search_path::portable:
+		return true;
+#ifdef SOINSU_SEARCH_SSE2
+	case search_path::sse2:
+		return true;
+#endif
+#ifdef SOINSU_SEARCH_WIDE
+	case search_path::avx2:
+		return __builtin_cpu_supports("avx2") != 0;
+	case search_path::avx512:
+		return __builtin_cpu_supports("avx512f") != 0;
+#endif
+	default:
+		return false;
+	}
+}
+
+search_path chosen_path()
+{
+	static const search_path chosen = [] {
+#ifdef SOINSU_SEARCH_WIDE
+		__builtin_cpu_init();
+#endif
+		for (const search_path path : {search_path::avx512, search_path::avx2, search_path::sse2}) {
+			if (path_available(path)) {
+				return path;
+			}
+		}
+		return search_path::portable;
+	}();
+	return chosen;
+}
+
+std::int32_t factor_on(search_path path, std::int32_t query_value, factor_table& table)
+{
+	const primes::search search = search_of(path);
+	auto rest = static_cast<std::uint32_t>(query_value);
+
+	if (const int twos = std::countr_zero(rest); twos > 0) {
+		add_row(table, 2, twos);
+		rest >>= twos;
+	}
+	for (std::size_t row = 0;; ++row) {
+		const std::size_t end = rows_to_search(rest);
+		row = search(rest, row, end);
+		if (row == end) {
+			break; // no prime up to the square root of rest divides it
+		}
+		const std::uint32_t inverse = primes::table.inverse[row];
+		const std::uint32_t limit = primes::table.limit[row];
+		int exponent = 0;
+		do {
+			rest *= inverse; // the exact quotient
+			++exponent;
+		} while (rest * inverse <= limit);
+		add_row(table, primes::table.prime[row], exponent);
+	}
+
+	if (rest == 1) {
+		return 0;
+	}
+	add_row(table, rest, 1);
+	return rest > static_cast<std::uint32_t>(divisor_bound(query_value)) ? static_cast<std::int32_t>(rest) : 0;
+}
+
 void factorize(std::int32_t query_value, factor_table& table)
 {
-	// A local copy, so that the loop keeps it in a register; it is stored
-	// back before anything else can look at it.
-	std::int32_t rest = working_value;
-	std::int32_t last_divisor = 0;
-
-	while (rest % 2 == 0) {
-		record_division(table, rest, 2, last_divisor);
+	const std::int32_t echo = factor_on(chosen_path(), query_value, table);
+	if (echo != 0) {
+		std::printf("%ld", static_cast<long>(echo));
 	}
-
-	const std::int32_t bound = divisor_bound(query_value);
-	std::int32_t d = 3;
-	while (d <= bound) {
-		if (rest % d == 0) {
-			record_division(table, rest, d, last_divisor); // and test d again
-		} else {
-			d += 2;
-		}
-		if (rest == 1) {
-			break; // nothing left to divide
-		}
-	}
-
-	if (rest != 1) {
-		std::printf("%ld", static_cast<long>(rest));
-		++table.count;
-		table.primes[row(table)] = rest;
-		table.exponents[row(table)] = 1;
-	}
-	working_value = rest;
+	working_value = echo != 0 ? echo : 1;
 }
 
 } // namespace soinsu

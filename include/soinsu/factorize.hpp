@@ -1,8 +1,8 @@
 // The trial-division factorizer and the table it fills.
 //
-// A query's number is divided down in the process-wide working_value; each
-// distinct prime factor goes into a factor_table row with its exponent, in
-// increasing order of the prime.
+// Each distinct prime factor of a query's number goes into a factor_table
+// row with its exponent, in increasing order of the prime; the process-wide
+// working_value is left holding the echoed prime, or 1.
 #pragma once
 
 #include <array>
@@ -35,9 +35,32 @@ void clear_factor_table(factor_table& table);
 // that is floor(sqrt(query_value)); query_value must be at least 1.
 std::int32_t divisor_bound(std::int32_t query_value);
 
-// Divides working_value (equal to query_value, at least 1, on entry) down
-// into the empty table; a prime factor above the square root of
-// query_value is echoed to standard output without a line end.
+// The ways of searching for prime factors, one for each instruction set
+// that can test many primes at once; all of them give the same results.
+enum class search_path {
+	portable, // one prime at a time, on any CPU
+	sse2,     // 4 primes an instruction, on every x86-64 CPU
+	avx2,     // 8
+	avx512,   // 16
+};
+
+// Returns whether this build has path and this CPU can run it.
+bool path_available(search_path path);
+
+// Returns the path that factorize takes: the widest one available, found
+// at the first call.
+search_path chosen_path();
+
+// Fills the empty table with the prime factorization of query_value (at
+// least 1), searching along path, which must be available; returns its
+// prime factor above the square root of query_value, the last row, or 0
+// when it has none. Writes nothing but the table.
+std::int32_t factor_on(search_path path, std::int32_t query_value, factor_table& table);
+
+// Fills the empty table with the prime factorization of query_value (at
+// least 1) and echoes to standard output, without a line end, its prime
+// factor above the square root of query_value; leaves that prime in
+// working_value, or 1 when there is none.
 void factorize(std::int32_t query_value, factor_table& table);
 
 } // namespace soinsu

@@ -1,0 +1,78 @@
+// The odd primes below the square root of 2^31, with what it takes to test
+// divisibility by each without dividing, built at compile time.
+//
+// For an odd p and its inverse inv modulo 2^32, n * inv (mod 2^32) runs
+// through 0, 1, ..., floor((2^32 - 1) / p) exactly for the multiples of p,
+// giving the quotient n / p; every other n lands above that limit. One
+// multiplication and one comparison test a divisor, and lanes of a vector
+// test many at once.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace soinsu::primes {
+
+// 3, 5, 7, ..., 46337: every odd prime whose square is below 2^31.
+inline constexpr std::size_t odd_prime_count = 4791;
+
+// The arrays run on past the last prime, so that a search may read a
+// whole block of up to 64 lanes from any starting row; the rows past the
+// last prime divide nothing.
+inline constexpr std::size_t row_count = 4864; // 76 blocks of 64
+
+struct prime_table {
+	alignas(64) std::array<std::uint32_t, row_count> prime;
+	alignas(64) std::array<std::uint32_t, row_count> inverse; // prime * inverse = 1 (mod 2^32)
+	alignas(64) std::array<std::uint32_t, row_count> limit;   // floor((2^32 - 1) / prime)
+};
+
+// Returns the inverse of odd p modulo 2^32, by Newton's iteration: each
+// step doubles the number of correct low bits, and p is its own inverse
+// modulo 8.
+constexpr std::uint32_t inverse_of(std::uint32_t p)
+{
+	std::uint32_t inverse = p; // 3 bits
+	for (int step = 0; step < 4; ++step) {
+		inverse *= 2 - p * inverse; // 6, 12, 24, 48 bits
+	}
+	return inverse;
+}
+
+constexpr prime_table make_table()
+{
+	constexpr std::uint32_t last = 46337;
+	// composite[k] for the odd number 2k + 1.
+	std::array<bool, last / 2 + 1> composite{};
+	for (std::uint32_t p = 3; p * p <= last; p += 2) {
+		if (!composite[p / 2]) {
+			for (std::uint32_t multiple = p * p; multiple <= last; multiple += 2 * p) {
+				composite[multiple / 2] = true;
+			}
+		}
+	}
+	prime_table table{};
+	std::size_t row = 0;
+	for (std::uint32_t n = 3; n <= last; n += 2) {
+		if (!composite[n / 2]) {
+			table.prime[row] = n;
+			table.inverse[row] = inverse_of(n);
+			table.limit[row] = UINT32_MAX / n;
+			++row;
+		}
+	}
+	if (row != odd_prime_count) {
+		throw "the table must hold every odd prime up to 46337"; // not a constant expression: fails the build
+	}
+	for (; row < row_count; ++row) {
+		table.prime[row] = UINT32_MAX;
+		table.inverse[row] = 1; // n * 1 = n, above the limit 0 for every n >= 1
+		table.limit[row] = 0;
+	}
+	return table;
+}
+
+inline constexpr prime_table table = make_table();
+
+} // namespace soinsu::primes

@@ -1,14 +1,22 @@
-// Speed of the factorizer on the heaviest kinds of query, beside two plain
-// loops over the same odd divisors: one that spends a single remainder per
-// tested divisor, and one that also recomputes its bound q / d + 1 with a
-// second division each time.
+// Speed of the factorizer, per number, on every search path this CPU has:
+// the three sets that the README's table reports, and five named values.
+//   primes       the 1000 largest primes below 2^31
+//   semiprimes   1000 products p * q of primes near 46341, below 2^31
+//   random       20000 uniform random values in [1, 2^31 - 1]
+// Beside them, the plain loop of one remainder per odd divisor that the
+// factorizer replaced, on the largest prime.
 //
-// The time per tested divisor is "per_divisor" (seconds per divisor).
-// factorize echoes large prime factors to standard output, so standard
-// output goes to the null device and the results to standard error.
+// bench_factorize --write-sets DIR writes the three sets to DIR, one number
+// a line, for the whole-program benchmark to feed to soinsu and to GNU
+// factor.
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 #include <iostream>
+#include <random>
+#include <string>
+#include <vector>
 
 #include "benchmark/benchmark.h"
 
@@ -17,108 +25,159 @@
 namespace {
 
 using soinsu::factor_table;
+using soinsu::search_path;
 
-// Returns how many remainders factorize spends on query_value: its loops
-// run again here with the same divisors and stops, without the table.
-std::int64_t tested_divisors(std::int32_t query_value)
+bool is_prime(std::int32_t n)
 {
-	std::int64_t tests = 1;
-	std::int32_t rest = query_value;
-	for (; rest % 2 == 0; rest /= 2) {
-		++tests;
+	if (n < 2) {
+		return false;
 	}
-	const std::int32_t bound = soinsu::divisor_bound(query_value);
-	for (std::int32_t d = 3; d <= bound;) {
-		++tests;
-		if (rest % d == 0) {
-			rest /= d;
-		} else {
-			d += 2;
-		}
-		if (rest == 1) {
-			break;
+	for (std::int32_t d = 2; d <= n / d; ++d) {
+		if (n % d == 0) {
+			return false;
 		}
 	}
-	return tests;
+	return true;
 }
 
-void report_per_divisor(benchmark::State& state, std::int64_t tests)
+std::vector<std::int32_t> largest_primes()
 {
-	state.counters["divisors"] = static_cast<double>(tests);
-	state.counters["per_divisor"] =
-	    benchmark::Counter(static_cast<double>(tests),
+	std::vector<std::int32_t> primes;
+	for (std::int32_t n = INT32_MAX; primes.size() < 1000; n -= 2) {
+		if (is_prime(n)) {
+			primes.push_back(n);
+		}
+	}
+	return primes;
+}
+
+std::vector<std::int32_t> balanced_semiprimes()
+{
+	std::vector<std::int32_t> below; // primes from 46340 down
+	for (std::int32_t n = 46340; below.size() < 60; --n) {
+		if (is_prime(n)) {
+			below.push_back(n);
+		}
+	}
+	std::vector<std::int32_t> products;
+	for (std::size_t i = 0; i < below.size() && products.size() < 1000; ++i) {
+		for (std::size_t j = i; j < below.size() && products.size() < 1000; ++j) {
+			products.push_back(below[i] * below[j]);
+		}
+	}
+	return products;
+}
+
+std::vector<std::int32_t> random_values()
+{
+	std::mt19937 random(1997);
+	std::uniform_int_distribution<std::int32_t> uniform(1, INT32_MAX);
+	std::vector<std::int32_t> values(20000);
+	for (std::int32_t& value : values) {
+		value = uniform(random);
+	}
+	return values;
+}
+
+struct named_set {
+	const char* name;
+	std::vector<std::int32_t> values;
+};
+
+const std::vector<named_set>& sets()
+{
+	static const std::vector<named_set> all = {
+	    {"primes", largest_primes()},  {"semiprimes", balanced_semiprimes()},
+	    {"random", random_values()},   {"2147483647", {2147483647}},
+	    {"46327x46337", {2146654199}}, {"2x1073741789", {2147483578}},
+	    {"223092870", {223092870}},    {"2^30", {1073741824}},
+	};
+	return all;
+}
+
+const char* path_name(search_path path)
+{
+	switch (path) {
+	case search_path::portable:
+		return "portable";
+	case search_path::sse2:
+		return "sse2";
+	case search_path::avx2:
+		return "avx2";
+	case search_path::avx512:
+		return "avx512";
+	}
+	return "?";
+}
+
+// Factors every value of the set per iteration; reports the time per number.
+void factor_set(benchmark::State& state, search_path path, const std::vector<std::int32_t>& values)
+{
+	factor_table table;
+	for (auto _ : state) {
+		for (const std::int32_t value : values) {
+			soinsu::clear_factor_table(table);
+			benchmark::DoNotOptimize(soinsu::factor_on(path, value, table));
+			benchmark::ClobberMemory();
+		}
+	}
+	state.counters["per_number"] =
+	    benchmark::Counter(static_cast<double>(values.size()),
 	                       benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-void BM_factorize(benchmark::State& state)
-{
-	const auto query_value = static_cast<std::int32_t>(state.range(0));
-	factor_table table;
-	for (auto _ : state) {
-		soinsu::clear_factor_table(table);
-		soinsu::working_value = query_value;
-		soinsu::factorize(query_value, table);
-		benchmark::DoNotOptimize(table);
-	}
-	report_per_divisor(state, tested_divisors(query_value));
-}
-BENCHMARK(BM_factorize)
-    ->Arg(2147483647)  // prime: every odd divisor up to 46339
-    ->Arg(2146654199)  // 46327 * 46337
-    ->Arg(2147483578)  // 2 * 1073741789
-    ->Arg(223092870)   // the nine smallest primes
-    ->Arg(1073741824); // 2^30
-
-// One remainder per odd divisor up to the square root: the floor for any
-// trial division over the same divisors.
+// The loop the factorizer replaced: a remainder per odd divisor up to the
+// square root.
 void BM_plain_loop(benchmark::State& state)
 {
 	const auto q = static_cast<std::int32_t>(state.range(0));
-	const std::int32_t bound = soinsu::divisor_bound(q);
 	for (auto _ : state) {
 		std::int32_t divided = 0;
-		for (std::int32_t d = 3; d <= bound; d += 2) {
+		for (std::int32_t d = 3; d <= q / d; d += 2) {
 			divided += static_cast<std::int32_t>(q % d == 0);
 		}
 		benchmark::DoNotOptimize(divided);
 	}
-	report_per_divisor(state, (bound - 1) / 2);
 }
 BENCHMARK(BM_plain_loop)->Arg(2147483647);
 
-// The same loop with its bound recomputed by a division before every test.
-void BM_recomputed_bound(benchmark::State& state)
+// Writes each of the three sets to DIR/NAME.txt; false when one cannot be.
+bool write_sets(const std::string& directory)
 {
-	const auto q = static_cast<std::int32_t>(state.range(0));
-	std::int64_t tests = 0;
-	for (auto _ : state) {
-		std::int32_t divided = 0;
-		tests = 0;
-		for (std::int32_t d = 3; d < q / d + 1; d += 2) {
-			divided += static_cast<std::int32_t>(q % d == 0);
-			++tests;
+	for (std::size_t i = 0; i < 3; ++i) {
+		std::ofstream out(directory + "/" + sets()[i].name + ".txt");
+		for (const std::int32_t value : sets()[i].values) {
+			out << value << '\n';
 		}
-		benchmark::DoNotOptimize(divided);
+		if (!out) {
+			return false;
+		}
 	}
-	report_per_divisor(state, tests);
+	return true;
 }
-BENCHMARK(BM_recomputed_bound)->Arg(2147483647);
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+	if (argc == 3 && std::strcmp(argv[1], "--write-sets") == 0) {
+		return write_sets(argv[2]) ? 0 : 1;
+	}
+	for (const search_path path :
+	     {search_path::portable, search_path::sse2, search_path::avx2, search_path::avx512}) {
+		if (!soinsu::path_available(path)) {
+			continue;
+		}
+		for (const named_set& set : sets()) {
+			const std::string name = std::string("factorize/") + path_name(path) + "/" + set.name;
+			benchmark::RegisterBenchmark(name.c_str(), factor_set, path, set.values);
+		}
+	}
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
 		return 1;
 	}
-	if (std::freopen("/dev/null", "w", stdout) == nullptr) {
-		return 1;
-	}
-	benchmark::ConsoleReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
-	reporter.SetOutputStream(&std::cerr);
-	reporter.SetErrorStream(&std::cerr);
-	benchmark::RunSpecifiedBenchmarks(&reporter);
+	benchmark::RunSpecifiedBenchmarks();
 	benchmark::Shutdown();
 	return 0;
 }

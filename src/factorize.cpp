@@ -9,7 +9,6 @@
 // square root of the query would have left it undivided.
 #include "soinsu/factorize.hpp"
 
-#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
@@ -46,15 +45,6 @@ void add_row(factor_table& table, std::uint32_t prime, int exponent)
 	const auto row = static_cast<std::size_t>(table.count);
 	table.primes[row] = static_cast<std::int32_t>(prime);
 	table.exponents[row] = exponent;
-}
-
-// Returns the number of rows of the prime table whose prime p has
-// p * p <= n: the rows a search for a divisor of n must look at.
-std::size_t rows_to_search(std::uint32_t n)
-{
-	const auto root = static_cast<std::uint32_t>(divisor_bound(static_cast<std::int32_t>(n)));
-	const auto* first = primes::table.prime.data();
-	return static_cast<std::size_t>(std::upper_bound(first, first + primes::odd_prime_count, root) - first);
 }
 
 primes::search search_of(search_path path)
@@ -123,10 +113,9 @@ std::int32_t factor_on(search_path path, std::int32_t query_value, factor_table&
 		rest >>= twos;
 	}
 	for (std::size_t row = 0;; ++row) {
-		const std::size_t end = rows_to_search(rest);
-		row = search(rest, row, end);
-		if (row == end) {
-			break; // no prime up to the square root of rest divides it
+		row = search(rest, row);
+		if (row == primes::row_count || primes::table.prime[row] * primes::table.prime[row] > rest) {
+			break; // no prime up to the square root of rest divides it: rest is 1 or prime
 		}
 		const std::uint32_t inverse = primes::table.inverse[row];
 		const std::uint32_t limit = primes::table.limit[row];
@@ -142,7 +131,8 @@ std::int32_t factor_on(search_path path, std::int32_t query_value, factor_table&
 		return 0;
 	}
 	add_row(table, rest, 1);
-	return rest > static_cast<std::uint32_t>(divisor_bound(query_value)) ? static_cast<std::int32_t>(rest) : 0;
+	return rest > static_cast<std::uint32_t>(divisor_bound(query_value)) ? static_cast<std::int32_t>(rest)
+	                                                                     : 0;
 }
 
 void factorize(std::int32_t query_value, factor_table& table)

@@ -1,13 +1,13 @@
 // Searching the prime table for the next divisor of a number.
 //
 // Each vector loop tests a block of 16, 32 or 64 consecutive primes per
-// step, from the starting row on, and only then looks for the first lane
-// that divides; a block may run past `to` (the table is padded for it),
-// and a hit there is not one, so the result is clamped to `to`.
+// step, from the starting row on, for as long as the first prime of the
+// block is at most the square root of the number; only a block with a hit
+// is looked at lane by lane. The table is padded for the last block.
 #include "prime_search.hpp"
 
-#include <algorithm>
 #include <bit>
+#include <cmath>
 
 #include "prime_table.hpp"
 
@@ -17,14 +17,28 @@
 
 namespace soinsu::primes {
 
-std::size_t search_portable(std::uint32_t n, std::size_t from, std::size_t to)
+namespace {
+
+// Returns whether the block starting at row may hold a divisor of n that
+// the search must find.
+inline bool within_root(std::uint32_t n, std::size_t row)
 {
-	for (std::size_t row = from; row < to; ++row) {
+	return table.prime[row] * table.prime[row] <= n;
+}
+
+} // namespace
+
+std::size_t search_portable(std::uint32_t n, std::size_t from)
+{
+	// One comparison with the root, not a square, per row; the square root
+	// of a double is exact enough below 2^32 for its floor to be right.
+	const auto root = static_cast<std::uint32_t>(std::sqrt(static_cast<double>(n)));
+	for (std::size_t row = from; table.prime[row] <= root; ++row) {
 		if (n * table.inverse[row] <= table.limit[row]) {
 			return row;
 		}
 	}
-	return to;
+	return row_count;
 }
 
 #ifdef SOINSU_SEARCH_SSE2
@@ -57,26 +71,18 @@ inline unsigned divides_sse2(__m128i n, std::size_t row)
 
 } // namespace
 
-std::size_t search_sse2(std::uint32_t n, std::size_t from, std::size_t to)
+std::size_t search_sse2(std::uint32_t n, std::size_t from)
 {
 	const __m128i lanes = _mm_set1_epi32(static_cast<int>(n));
-	for (std::size_t row = from; row < to; row += 16) {
-		const unsigned masks[] = {
-		    divides_sse2(lanes, row),
-		    divides_sse2(lanes, row + 4),
-		    divides_sse2(lanes, row + 8),
-		    divides_sse2(lanes, row + 12),
-		};
-		if ((masks[0] | masks[1] | masks[2] | masks[3]) != 0) {
-			for (std::size_t block = 0; block < 4; ++block) {
-				if (masks[block] != 0) {
-					const auto lane = static_cast<std::size_t>(std::countr_zero(masks[block]) / 4);
-					return std::min(row + 4 * block + lane, to);
-				}
-			}
+	for (std::size_t row = from; within_root(n, row); row += 16) {
+		const std::uint64_t mask = divides_sse2(lanes, row) | divides_sse2(lanes, row + 4) << 16 |
+		                           std::uint64_t{divides_sse2(lanes, row + 8)} << 32 |
+		                           std::uint64_t{divides_sse2(lanes, row + 12)} << 48;
+		if (mask != 0) {
+			return row + static_cast<std::size_t>(std::countr_zero(mask) / 4);
 		}
 	}
-	return to;
+	return row_count;
 }
 
 #endif
@@ -85,19 +91,23 @@ std::size_t search_sse2(std::uint32_t n, std::size_t from, std::size_t to)
 
 namespace {
 
-// Returns a lane mask, one bit per lane whose prime divides n.
-__attribute__((target("avx2"))) inline unsigned divides_avx2(__m256i n, std::size_t row)
+// Returns a vector with every bit set in the lanes whose prime divides n.
+__attribute__((target("avx2"))) inline __m256i divides_avx2(__m256i n, std::size_t row)
 {
 	const auto* inverse = reinterpret_cast<const __m256i*>(table.inverse.data() + row);
 	const auto* limit = reinterpret_cast<const __m256i*>(table.limit.data() + row);
 	const __m256i product = _mm256_mullo_epi32(n, _mm256_loadu_si256(inverse));
 	// product <= limit exactly where the smaller of the two is the product.
-	const __m256i hit = _mm256_cmpeq_epi32(_mm256_min_epu32(product, _mm256_loadu_si256(limit)), product);
-	return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(hit)));
+	return _mm256_cmpeq_epi32(_mm256_min_epu32(product, _mm256_loadu_si256(limit)), product);
 }
 
-// The same for 16 lanes, widened for shifting into a 64-lane mask.
-__attribute__((target("avx512f"))) inline std::uint64_t divides_avx512(__m512i n, std::size_t row)
+// Returns one bit per lane whose prime divides n.
+__attribute__((target("avx2"))) inline unsigned lanes_of(__m256i hits)
+{
+	return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(hits)));
+}
+
+__attribute__((target("avx512f"))) inline __mmask16 divides_avx512(__m512i n, std::size_t row)
 {
 	const __m512i product = _mm512_mullo_epi32(n, _mm512_loadu_si512(table.inverse.data() + row));
 	return _mm512_cmple_epu32_mask(product, _mm512_loadu_si512(table.limit.data() + row));
@@ -105,30 +115,44 @@ __attribute__((target("avx512f"))) inline std::uint64_t divides_avx512(__m512i n
 
 } // namespace
 
-__attribute__((target("avx2"))) std::size_t search_avx2(std::uint32_t n, std::size_t from, std::size_t to)
+__attribute__((target("avx2"))) std::size_t search_avx2(std::uint32_t n, std::size_t from)
 {
 	const __m256i lanes = _mm256_set1_epi32(static_cast<int>(n));
-	for (std::size_t row = from; row < to; row += 32) {
-		const unsigned mask = divides_avx2(lanes, row) | divides_avx2(lanes, row + 8) << 8 |
-		                      divides_avx2(lanes, row + 16) << 16 | divides_avx2(lanes, row + 24) << 24;
-		if (mask != 0) {
-			return std::min(row + static_cast<std::size_t>(std::countr_zero(mask)), to);
+	for (std::size_t row = from; within_root(n, row); row += 32) {
+		const __m256i hits[] = {
+		    divides_avx2(lanes, row),
+		    divides_avx2(lanes, row + 8),
+		    divides_avx2(lanes, row + 16),
+		    divides_avx2(lanes, row + 24),
+		};
+		const __m256i any =
+		    _mm256_or_si256(_mm256_or_si256(hits[0], hits[1]), _mm256_or_si256(hits[2], hits[3]));
+		if (_mm256_testz_si256(any, any) == 0) {
+			const unsigned mask = lanes_of(hits[0]) | lanes_of(hits[1]) << 8 | lanes_of(hits[2]) << 16 |
+			                      lanes_of(hits[3]) << 24;
+			return row + static_cast<std::size_t>(std::countr_zero(mask));
 		}
 	}
-	return to;
+	return row_count;
 }
 
-__attribute__((target("avx512f"))) std::size_t search_avx512(std::uint32_t n, std::size_t from, std::size_t to)
+__attribute__((target("avx512f"))) std::size_t search_avx512(std::uint32_t n, std::size_t from)
 {
 	const __m512i lanes = _mm512_set1_epi32(static_cast<int>(n));
-	for (std::size_t row = from; row < to; row += 64) {
-		const std::uint64_t mask = divides_avx512(lanes, row) | divides_avx512(lanes, row + 16) << 16 |
-		                           divides_avx512(lanes, row + 32) << 32 | divides_avx512(lanes, row + 48) << 48;
-		if (mask != 0) {
-			return std::min(row + static_cast<std::size_t>(std::countr_zero(mask)), to);
+	for (std::size_t row = from; within_root(n, row); row += 64) {
+		const __mmask16 hits[] = {
+		    divides_avx512(lanes, row),
+		    divides_avx512(lanes, row + 16),
+		    divides_avx512(lanes, row + 32),
+		    divides_avx512(lanes, row + 48),
+		};
+		if (_kortestz_mask16_u8(_kor_mask16(hits[0], hits[1]), _kor_mask16(hits[2], hits[3])) == 0) {
+			const std::uint64_t mask = std::uint64_t{hits[0]} | std::uint64_t{hits[1]} << 16 |
+			                           std::uint64_t{hits[2]} << 32 | std::uint64_t{hits[3]} << 48;
+			return row + static_cast<std::size_t>(std::countr_zero(mask));
 		}
 	}
-	return to;
+	return row_count;
 }
 
 #endif

@@ -18,21 +18,23 @@
 
 namespace soinsu::primes {
 
-// Returns the first row in [from, to) of the prime table whose prime
-// divides n, or to when none does; n is at least 1 and to is at most
-// odd_prime_count.
-using search = std::size_t (*)(std::uint32_t n, std::size_t from, std::size_t to);
+// Returns the first row from `from` on whose prime divides n (at least 1),
+// or row_count when there is none; it looks at every row whose prime p has
+// p * p <= n, and perhaps at a few more. from is at most odd_prime_count.
+// A row past the square root of n can only be n itself, once every prime
+// below `from` has been divided out.
+using search = std::size_t (*)(std::uint32_t n, std::size_t from);
 
-std::size_t search_portable(std::uint32_t n, std::size_t from, std::size_t to);
+std::size_t search_portable(std::uint32_t n, std::size_t from);
 
 #ifdef SOINSU_SEARCH_SSE2
-std::size_t search_sse2(std::uint32_t n, std::size_t from, std::size_t to);
+std::size_t search_sse2(std::uint32_t n, std::size_t from);
 #endif
 
 #ifdef SOINSU_SEARCH_WIDE
 // These two run only where the CPU has AVX2, and AVX-512 F.
-std::size_t search_avx2(std::uint32_t n, std::size_t from, std::size_t to);
-std::size_t search_avx512(std::uint32_t n, std::size_t from, std::size_t to);
+std::size_t search_avx2(std::uint32_t n, std::size_t from);
+std::size_t search_avx512(std::uint32_t n, std::size_t from);
 #endif
 
 } // namespace soinsu::primes

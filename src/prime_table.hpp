@@ -18,9 +18,14 @@ namespace soinsu::primes {
 inline constexpr std::size_t odd_prime_count = 4791;
 
 // The arrays run on past the last prime, so that a search may read a
-// whole block of up to 64 lanes from any starting row; the rows past the
-// last prime divide nothing.
+// whole block of up to 64 lanes from any row up to the last prime's; the
+// rows past the last prime divide nothing.
 inline constexpr std::size_t row_count = 4864; // 76 blocks of 64
+
+// The prime of the rows past the last: its square, 4294836225, still fits
+// in 32 bits and is above every number factored, so a search that goes on
+// while p * p <= n stops there.
+inline constexpr std::uint32_t past_last = 65535;
 
 struct prime_table {
 	alignas(64) std::array<std::uint32_t, row_count> prime;
@@ -66,7 +71,7 @@ constexpr prime_table make_table()
 		throw "the table must hold every odd prime up to 46337"; // not a constant expression: fails the build
 	}
 	for (; row < row_count; ++row) {
-		table.prime[row] = UINT32_MAX;
+		table.prime[row] = past_last;
 		table.inverse[row] = 1; // n * 1 = n, above the limit 0 for every n >= 1
 		table.limit[row] = 0;
 	}

@@ -124,7 +124,8 @@ using strings = std::vector<std::string>;
 
 TEST(FactorizeAgreement, EveryValueUpTo10To7)
 {
-	EXPECT_EQ(disagreements(10'000'000, [](std::int64_t i) { return static_cast<std::int32_t>(i + 1); }), strings{});
+	EXPECT_EQ(disagreements(10'000'000, [](std::int64_t i) { return static_cast<std::int32_t>(i + 1); }),
+	          strings{});
 }
 
 TEST(FactorizeAgreement, EveryValueWithin10To5OfTheLargest)

@@ -8,7 +8,7 @@
 //
 // bench_factorize --write-sets DIR writes the three sets to DIR, one number
 // a line, for the whole-program benchmark to feed to soinsu and to GNU
-// factor.
+// factor; bench_factorize --chosen-path names the path factorize takes.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -162,6 +162,10 @@ int main(int argc, char** argv)
 {
 	if (argc == 3 && std::strcmp(argv[1], "--write-sets") == 0) {
 		return write_sets(argv[2]) ? 0 : 1;
+	}
+	if (argc == 2 && std::strcmp(argv[1], "--chosen-path") == 0) {
+		std::puts(path_name(soinsu::chosen_path()));
+		return 0;
 	}
 	for (const search_path path :
 	     {search_path::portable, search_path::sse2, search_path::avx2, search_path::avx512}) {

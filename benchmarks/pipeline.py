@@ -1,146 +1,141 @@
-"""Whole-program benchmark: heavy queries streamed through a pipe.
+"""Whole-program benchmark: the three number sets through pipes.
 
-Usage: pipeline.py SOINSU REPLAY_OUTPUT [--queries N]
+Usage: pipeline.py SOINSU REPLAY_OUTPUT BENCH_FACTORIZE [--repeat N]
 
-Feeds N queries (primes and products of two primes near 2^31, the slowest
-kinds) to soinsu through a pipe, then the same numbers to GNU factor, then
-to replay_output, which writes soinsu's recorded output with the same line
-pattern and computes nothing. Prints the wall time of each, their ratios,
-and soinsu's peak memory. It asserts nothing about time.
+The sets are those of bench_factorize, which writes them: the 1000 largest
+primes below 2^31, 1000 products of two primes near 46341, and 20000
+uniform random values. For each set, every program gets the same
+plumbing: the numbers written into a pipe, its output read from a pipe.
+
+- End to end: soinsu, then replay_output, which writes soinsu's recorded
+  output with the same line buffering and reads a line after each
+  instruction line, computing nothing.
+- The factoring core: bench_factorize's time per number on the path soinsu
+  takes, beside GNU factor's, whose start-up (one number) is taken off.
+
+Each time is the best of N runs. Prints both tables of ratios and soinsu's
+peak memory; it asserts nothing about time.
 """
 
 import argparse
+import json
 import os
+import pathlib
 import subprocess
 import sys
 import tempfile
 import threading
 import time
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent / "tests" / "e2e"))
+import proc  # noqa: E402
+import texts  # noqa: E402
 
-def is_prime(n):
-    if n < 2:
-        return False
-    if n % 2 == 0:
-        return n == 2
-    d = 3
-    while d * d <= n:
-        if n % d == 0:
-            return False
-        d += 2
-    return True
+SETS = ("primes", "semiprimes", "random")
+INSTRUCTION = texts.INSTRUCTION.encode("cp932")
 
 
-def heavy_numbers(count):
-    """Half primes just below 2^31, half products of two primes near 46340."""
-    primes = []
-    n = 2**31 - 1
-    while len(primes) < (count + 1) // 2:
-        if is_prime(n):
-            primes.append(n)
-        n -= 2
-    small = [p for p in range(46341, 40000, -1) if is_prime(p)]
-    semiprimes = []
-    for i, p in enumerate(small):
-        for q in small[i:]:
-            if p * q < 2**31 and len(semiprimes) < count // 2:
-                semiprimes.append(p * q)
-    numbers = [x for pair in zip(primes, semiprimes) for x in pair]
-    numbers += primes[len(semiprimes):]
-    return numbers[:count]
-
-
-def peak_memory_kib(pid):
-    """The peak resident memory of a running process, from /proc."""
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1])
-    return 0
-
-
-def timed_run(argv, queries, stdout_file):
-    """Runs argv on the queries written through a pipe, then "0".
-
-    Returns the seconds until the answer to the last query is written, and
-    the peak memory then (read from /proc while the program waits for its
-    last line, since the rusage of a child also counts the parent it was
-    forked from).
-    """
+def piped_run(argv, stdin_bytes, until_prompts=None):
+    """Runs argv with stdin_bytes written into its input pipe and its output
+    read from a pipe. Returns the seconds until the output ends (or until
+    until_prompts instruction lines have come, the input being held open
+    until then), the output, and the peak memory in KiB at that moment."""
     process = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
-    instruction = "終了するためには".encode("cp932")
-    answered = threading.Event()
+    output = bytearray()
+    done = threading.Event()
+    peak = [0]
 
     def drain():
         seen = 0
-        tail = b""
-        for chunk in iter(lambda: process.stdout.read1(65536), b""):
-            stdout_file.write(chunk)
-            window = tail + chunk
-            seen += window.count(instruction) - tail.count(instruction)
-            tail = window[-len(instruction) :]
-            if seen > len(queries):
-                answered.set()
-        answered.set()
-
-    def feed():
-        try:
-            process.stdin.write("".join(f"{n}\n" for n in queries).encode())
-            process.stdin.flush()
-        except BrokenPipeError:
-            pass
+        for chunk in iter(lambda: process.stdout.read1(1 << 16), b""):
+            start = max(0, len(output) - len(INSTRUCTION))
+            output.extend(chunk)
+            if until_prompts is not None and not done.is_set():
+                seen += output.count(INSTRUCTION, start)
+                if seen >= until_prompts:
+                    peak[0] = proc.peak_memory_kib(process.pid)
+                    done.set()
+        done.set()
 
     start = time.perf_counter()
     reader = threading.Thread(target=drain)
-    writer = threading.Thread(target=feed)
     reader.start()
-    writer.start()
-    answered.wait()
+    process.stdin.write(stdin_bytes)
+    process.stdin.flush()
+    if until_prompts is None:
+        process.stdin.close()
+    done.wait()
     elapsed = time.perf_counter() - start
-    peak = peak_memory_kib(process.pid)
-    writer.join()
-    try:
+    if until_prompts is not None:
         process.stdin.write(b"0\n")
         process.stdin.close()
-    except BrokenPipeError:
-        pass
     reader.join()
     if process.wait() != 0:
         sys.exit(f"{argv[0]} ended with status {process.returncode}")
-    return elapsed, peak
+    return elapsed, bytes(output), peak[0]
 
 
-def timed_filter(argv, queries):
-    """Runs argv with the queries as its whole input; returns the seconds."""
-    start = time.perf_counter()
-    subprocess.run(argv, input="".join(f"{n}\n" for n in queries).encode(), stdout=subprocess.DEVNULL, check=True)
-    return time.perf_counter() - start
+def best(runs, action):
+    return min((action() for _ in range(runs)), key=lambda result: result[0])
+
+
+def core_times(bench_factorize, path):
+    """bench_factorize's seconds per number on each set, on path."""
+    result = subprocess.run(
+        [bench_factorize, f"--benchmark_filter=^factorize/{path}/", "--benchmark_format=json"],
+        check=True,
+        capture_output=True,
+    )
+    times = {}
+    for benchmark in json.loads(result.stdout)["benchmarks"]:
+        name = benchmark["name"].split("/")[2]
+        if name in SETS:
+            times[name] = benchmark["per_number"]
+    return times
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("soinsu")
     parser.add_argument("replay_output")
-    parser.add_argument("--queries", type=int, default=10000)
+    parser.add_argument("bench_factorize")
+    parser.add_argument("--repeat", type=int, default=5)
     args = parser.parse_args()
 
-    numbers = heavy_numbers(args.queries)
     with tempfile.TemporaryDirectory() as scratch:
-        recording = os.path.join(scratch, "soinsu.out")
-        with open(recording, "wb") as out:
-            soinsu_s, soinsu_kib = timed_run([args.soinsu], numbers, out)
-        with open(os.devnull, "wb") as null:
-            replay_s, _ = timed_run([args.replay_output, recording], numbers, null)
-        factor_s = timed_filter(["factor"], numbers)
-        output_bytes = os.path.getsize(recording)
+        subprocess.run([args.bench_factorize, "--write-sets", scratch], check=True)
+        numbers = {name: pathlib.Path(scratch, f"{name}.txt").read_bytes() for name in SETS}
+        path = subprocess.run(
+            [args.bench_factorize, "--chosen-path"], check=True, capture_output=True, text=True
+        ).stdout.strip()
 
-    print(f"{len(numbers)} heavy queries, {output_bytes} bytes of output")
-    print(f"soinsu          {soinsu_s:8.3f} s  {soinsu_s / len(numbers) * 1e6:8.1f} us per query")
-    print(f"GNU factor      {factor_s:8.3f} s")
-    print(f"replay_output   {replay_s:8.3f} s  (the same output, nothing computed)")
-    print(f"soinsu / factor         {soinsu_s / factor_s:6.2f}")
-    print(f"soinsu / replay_output  {soinsu_s / replay_s:6.2f}")
-    print(f"soinsu peak memory      {soinsu_kib / 1024:6.2f} MiB")
+        print(f"End to end, through pipes (best of {args.repeat}):")
+        print(f"{'set':12} {'soinsu':>10} {'replay':>10} {'ratio':>6} {'peak':>9}")
+        for name in SETS:
+            count = numbers[name].count(b"\n")
+            soinsu_s, output, peak = best(
+                args.repeat, lambda: piped_run([args.soinsu], numbers[name], until_prompts=count + 1)
+            )
+            recording = os.path.join(scratch, f"{name}.out")
+            pathlib.Path(recording).write_bytes(output)
+            replay_s, _, _ = best(
+                args.repeat,
+                lambda: piped_run([args.replay_output, recording], numbers[name], until_prompts=count + 1),
+            )
+            print(
+                f"{name:12} {soinsu_s * 1e3:8.2f}ms {replay_s * 1e3:8.2f}ms {soinsu_s / replay_s:6.2f}"
+                f" {peak / 1024:6.2f}MiB"
+            )
+
+        print(f"\nThe factoring core, per number ({path} path; GNU factor's start-up taken off):")
+        print(f"{'set':12} {'soinsu':>10} {'factor':>10} {'ratio':>6}")
+        core = core_times(args.bench_factorize, path)
+        startup_s, _, _ = best(args.repeat, lambda: piped_run(["factor"], b"1\n"))
+        for name in SETS:
+            count = numbers[name].count(b"\n")
+            factor_s, _, _ = best(args.repeat, lambda: piped_run(["factor"], numbers[name] * 5))
+            per_number = (factor_s - startup_s) / (5 * count)
+            print(f"{name:12} {core[name] * 1e6:8.3f}us {per_number * 1e6:8.3f}us {core[name] / per_number:6.2f}")
 
 
 if __name__ == "__main__":

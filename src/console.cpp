@@ -111,6 +111,9 @@ void check_output()
 	if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
 		fail("write error", errno);
 	}
+	if (messages_lost()) {
+		fail("write error", EIO);
+	}
 	errno = 0;
 }
 
@@ -145,15 +148,15 @@ void run_console()
 #else
 	std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
 #endif
-	const message_set& messages = console_messages();
+	choose_messages();
 
 	for (;;) {
 		working_value = 0;
 		factor_table table;
 		clear_factor_table(table);
 
-		std::fputs(messages.title_line, stdout);
-		std::fputs(messages.instruction_line, stdout);
+		write_message(message_line::title);
+		write_message(message_line::instruction);
 
 		// Nothing more is read once an answer has been lost.
 		check_output();
@@ -167,7 +170,7 @@ void run_console()
 		}
 		// Typing time is not counted; everything from here to the report is.
 		const std::int32_t start = clock_ms();
-		std::fputs(messages.progress_line, stdout);
+		write_message(message_line::progress);
 
 		working_value = decimal_value(line_buffer);
 		if (working_value == 0) {

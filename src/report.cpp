@@ -28,7 +28,7 @@ void print_power(const factor_table& table, std::int32_t row)
 
 void print_report(std::int32_t elapsed_ms, std::int32_t query_value, const factor_table& table)
 {
-	std::printf(console_messages().seconds_format, static_cast<long>(elapsed_ms / 1000));
+	write_seconds_line(static_cast<long>(elapsed_ms / 1000));
 	std::printf("%ld =", static_cast<long>(query_value));
 	for (std::int32_t row = 1; row < table.count; ++row) {
 		print_power(table, row);

@@ -1,5 +1,5 @@
 // Converting the messages for terminals that do not read Shift_JIS: the
-// C library's iconv on POSIX hosts, the console code page on Windows.
+// C library's iconv on POSIX hosts, UTF-16 for a Windows console.
 #include "soinsu/terminal_text.hpp"
 
 #include <algorithm>
@@ -7,7 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <iterator>
 #include <string_view>
 
@@ -54,14 +56,6 @@ bool same_name(std::string_view a, std::string_view b)
 	}
 }
 
-// Returns whether the converted seconds format still takes exactly the one
-// number it was written for: a character set whose bytes for the text
-// include "%" would turn them into conversions of their own.
-bool format_intact(const char* format)
-{
-	return std::strncmp(format, "%ld", 3) == 0 && std::strchr(format + 3, '%') == nullptr;
-}
-
 // Converts every message with convert(text, out); false at the first that
 // cannot be converted.
 template <class Convert> bool convert_each(converted_messages& out, Convert convert)
@@ -72,22 +66,7 @@ template <class Convert> bool convert_each(converted_messages& out, Convert conv
 	       convert(shift_jis::seconds_format, out.seconds_format) && format_intact(out.seconds_format);
 }
 
-#ifdef _WIN32
-
-// Converts text from code page 932 to UTF-8 into out; false unless all of
-// it fits.
-bool convert_text(const char* text, converted_text& out)
-{
-	wchar_t wide[converted_message_size]; // never more characters than Shift_JIS bytes
-	const int wide_length =
-	    MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, text, -1, wide, converted_message_size);
-	if (wide_length <= 0) {
-		return false;
-	}
-	return WideCharToMultiByte(CP_UTF8, 0, wide, wide_length, out, sizeof out, nullptr, nullptr) > 0;
-}
-
-#else
+#ifndef _WIN32
 
 // Converts text with the open descriptor into out; false unless all of it
 // converts exactly and fits with the terminating zero.
@@ -121,21 +100,73 @@ bool is_shift_jis(const char* charset)
 	                   [charset](const char* name) { return same_name(charset, name); });
 }
 
-#ifdef _WIN32
-
-const char* terminal_charset()
+bool format_intact(const char* format)
 {
-	// A console set to the UTF-8 code page; any other console, and every
-	// pipe and file, gets the bytes as they are.
-	if (_isatty(_fileno(stdout)) && GetConsoleOutputCP() == CP_UTF8) {
-		return "UTF-8";
+	// A character set whose bytes for the text include "%" would turn them
+	// into conversions of their own, reading arguments that are not there.
+	return std::strncmp(format, "%ld", 3) == 0 && std::strchr(format + 3, '%') == nullptr;
+}
+
+const char* charset_of_locale_name(const char* name, char (&out)[charset_name_size])
+{
+	const char* dot = std::strchr(name, '.');
+	if (dot == nullptr) {
+		return nullptr;
+	}
+	const std::size_t length = std::strcspn(dot + 1, "@");
+	if (length == 0 || length >= sizeof out) {
+		return nullptr;
+	}
+	std::memcpy(out, dot + 1, length);
+	out[length] = '\0';
+	return out;
+}
+
+const char* locale_name_in_force()
+{
+	for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+		const char* value = std::getenv(variable);
+		if (value != nullptr && *value != '\0') {
+			return value;
+		}
 	}
 	return nullptr;
 }
 
-bool convert_messages(const char* charset, converted_messages& out)
+#ifdef _WIN32
+
+bool console_output()
 {
-	return same_name(charset, "UTF-8") && convert_each(out, convert_text);
+	DWORD mode = 0;
+	return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+}
+
+namespace {
+
+// Converts text from code page 932 into out, its line feed made CR LF;
+// false unless all of it converts and fits.
+bool widen_text(const char* text, wchar_t (&out)[converted_message_size])
+{
+	const int length =
+	    MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, text, -1, out, converted_message_size - 1);
+	// length counts the terminating zero, which follows the line feed.
+	if (length < 2 || out[length - 2] != L'\n') {
+		return false;
+	}
+	out[length - 2] = L'\r';
+	out[length - 1] = L'\n';
+	out[length] = L'\0';
+	return true;
+}
+
+} // namespace
+
+bool widen_messages(wide_messages& out)
+{
+	return widen_text(shift_jis::title_line, out.title_line) &&
+	       widen_text(shift_jis::instruction_line, out.instruction_line) &&
+	       widen_text(shift_jis::progress_line, out.progress_line) &&
+	       widen_text(shift_jis::seconds_format, out.seconds_format);
 }
 
 #else
@@ -145,19 +176,24 @@ const char* terminal_charset()
 	if (isatty(STDOUT_FILENO) == 0) {
 		return nullptr;
 	}
+	static char charset[charset_name_size];
+	const char* codeset = nullptr;
 	// The character set comes from the user's locale, read once and put
 	// back at once: the program itself runs in the C locale throughout.
-	static char charset[64]; // 63 bytes of name and the terminating zero
-	if (std::setlocale(LC_CTYPE, "") == nullptr) {
-		return nullptr;
+	if (std::setlocale(LC_CTYPE, "") != nullptr) {
+		codeset = nl_langinfo(CODESET);
+		if (codeset != nullptr && std::strlen(codeset) < sizeof charset) {
+			codeset = std::strcpy(charset, codeset);
+		} else {
+			codeset = nullptr;
+		}
+		std::setlocale(LC_CTYPE, "C");
+	} else if (const char* name = locale_name_in_force(); name != nullptr) {
+		// A locale that is named but not installed still says what the
+		// terminal reads; iconv does not need the locale to convert to it.
+		codeset = charset_of_locale_name(name, charset);
 	}
-	const char* codeset = nl_langinfo(CODESET);
-	const bool usable = codeset != nullptr && std::strlen(codeset) < sizeof charset && !is_shift_jis(codeset);
-	if (usable) {
-		std::strcpy(charset, codeset);
-	}
-	std::setlocale(LC_CTYPE, "C");
-	return usable ? charset : nullptr;
+	return codeset != nullptr && !is_shift_jis(codeset) ? codeset : nullptr;
 }
 
 bool convert_messages(const char* charset, converted_messages& out)

@@ -1,6 +1,8 @@
 // The messages converted for terminals that do not read Shift_JIS, and
 // which character sets are taken for Shift_JIS.
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -69,6 +71,120 @@ const CharsetCase charset_cases[] = {
     {"ANSI_X3.4-1968", false}, {"SHIFT", false},         {"", false},
 };
 INSTANTIATE_TEST_SUITE_P(Names, IsShiftJis, testing::ValuesIn(charset_cases));
+
+struct FormatCase {
+	const char* format;
+	bool intact;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+	*os << testing::PrintToString(std::string(c.format));
+}
+
+class FormatIntact : public testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatIntact, TakesAFormatOnlyWithItsOneNumber)
+{
+	EXPECT_EQ(format_intact(GetParam().format), GetParam().intact);
+}
+
+const FormatCase format_cases[] = {
+    {"%ld \xE7\xA7\x92\n", true}, // "%ld 秒\n" in UTF-8
+    {"%ld seconds\n", true},
+    {"%ld 100%\n", false}, // a second conversion would read an argument that is not there
+    {"%ld %s\n", false},
+    {"%ld %%\n", false},
+    {" %ld\n", false}, // the number must come first, as in every other set
+    {"%d \n", false},
+    {"", false},
+};
+INSTANTIATE_TEST_SUITE_P(SecondsFormats, FormatIntact, testing::ValuesIn(format_cases));
+
+struct LocaleNameCase {
+	const char* name;
+	const char* charset; // nullptr for none
+};
+
+void PrintTo(const LocaleNameCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
+class CharsetOfLocaleName : public testing::TestWithParam<LocaleNameCase> {};
+
+TEST_P(CharsetOfLocaleName, TakesThePartAfterTheDotUpToTheAt)
+{
+	char out[charset_name_size];
+	const char* got = charset_of_locale_name(GetParam().name, out);
+	if (GetParam().charset == nullptr) {
+		EXPECT_EQ(got, nullptr);
+	} else {
+		ASSERT_NE(got, nullptr);
+		EXPECT_STREQ(got, GetParam().charset);
+	}
+}
+
+const LocaleNameCase locale_name_cases[] = {
+    {"ja_JP.UTF-8", "UTF-8"},
+    {"en_US.utf8", "utf8"},
+    {"ja_JP.eucJP", "eucJP"},
+    {"de_DE.UTF-8@euro", "UTF-8"},
+    {"ja_JP.SJIS", "SJIS"},
+    {"C", nullptr},
+    {"POSIX", nullptr},
+    {"ja_JP", nullptr},
+    {"ja_JP.", nullptr},
+    {"ja_JP.@euro", nullptr},
+    {"", nullptr},
+    {"x.aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa", nullptr}, // too long
+};
+INSTANTIATE_TEST_SUITE_P(Names, CharsetOfLocaleName, testing::ValuesIn(locale_name_cases));
+
+// Sets or clears the locale variables for one test and puts them back.
+class LocaleNameInForce : public testing::Test {
+protected:
+	void SetUp() override
+	{
+		for (std::size_t i = 0; i < std::size(variables); ++i) {
+			const char* value = std::getenv(variables[i]);
+			saved[i] = value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+		}
+	}
+
+	void TearDown() override
+	{
+		for (std::size_t i = 0; i < std::size(variables); ++i) {
+			set(variables[i], saved[i] ? saved[i]->c_str() : nullptr);
+		}
+	}
+
+	static void set(const char* variable, const char* value)
+	{
+		if (value != nullptr) {
+			setenv(variable, value, 1);
+		} else {
+			unsetenv(variable);
+		}
+	}
+
+	static constexpr const char* variables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+	std::optional<std::string> saved[3];
+};
+
+TEST_F(LocaleNameInForce, IsLcAllThenLcCtypeThenLangTheFirstNotEmpty)
+{
+	set("LC_ALL", "a.UTF-8");
+	set("LC_CTYPE", "b.eucJP");
+	set("LANG", "c.utf8");
+	EXPECT_STREQ(locale_name_in_force(), "a.UTF-8");
+	set("LC_ALL", "");
+	EXPECT_STREQ(locale_name_in_force(), "b.eucJP");
+	set("LC_CTYPE", nullptr);
+	EXPECT_STREQ(locale_name_in_force(), "c.utf8");
+	set("LANG", "");
+	EXPECT_EQ(locale_name_in_force(), nullptr);
+}
 
 } // namespace
 } // namespace soinsu

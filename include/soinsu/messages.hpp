@@ -48,7 +48,23 @@ inline constexpr message_set shift_jis_messages{
     shift_jis::seconds_format,
 };
 
-// Returns the messages to write, chosen once, at the first call.
-const message_set& console_messages();
+// The three messages that are whole lines.
+enum class message_line { title, instruction, progress };
+
+// Chooses how the messages go out: as Shift_JIS, converted for the
+// terminal on standard output, or as UTF-16 text on a Windows console.
+// run_console calls it once, before it writes anything; until then the
+// messages go out as Shift_JIS.
+void choose_messages();
+
+// Writes one of the message lines to standard output.
+void write_message(message_line line);
+
+// Writes the elapsed-seconds line for seconds to standard output.
+void write_seconds_line(long seconds);
+
+// Returns whether a message was lost on the way to a Windows console, a
+// failure that the error indicator of standard output does not show.
+bool messages_lost();
 
 } // namespace soinsu

@@ -1,10 +1,13 @@
 // The messages for a terminal that does not read Shift_JIS.
 //
-// When standard output is a terminal whose character set is not Shift_JIS
-// but holds every message (UTF-8 above all, EUC-JP too), the messages are
-// converted into it once, at start. Anything else, a pipe or a file above
-// all, gets the Shift_JIS bytes unchanged.
+// On POSIX hosts, when standard output is a terminal whose character set
+// is not Shift_JIS but holds every message (UTF-8 above all, EUC-JP too),
+// the messages are converted into it once, at start. On Windows, a console
+// gets them as UTF-16 text, which it shows whatever its code page. Anything
+// else, a pipe or a file above all, gets the Shift_JIS bytes unchanged.
 #pragma once
+
+#include <cstddef>
 
 #include "soinsu/messages.hpp"
 
@@ -23,20 +26,58 @@ struct converted_messages {
 	char seconds_format[converted_message_size];
 };
 
-// Returns the character set the terminal on standard output reads, when
-// the messages must be converted for it; nullptr when they go out as
-// Shift_JIS (not a terminal, a Shift_JIS terminal, or one of unknown kind).
-const char* terminal_charset();
+// 63 bytes of a character set's name and the terminating zero.
+inline constexpr std::size_t charset_name_size = 64;
 
 // Returns whether the character set named (as the C library or iconv
 // names it) is Shift_JIS or a superset with the same bytes for the
 // messages.
 bool is_shift_jis(const char* charset);
 
+// Returns whether a converted seconds format still takes exactly the one
+// number it was written for, and no conversion of its own.
+bool format_intact(const char* format);
+
+// Copies the character set part of a locale name ("ja_JP.UTF-8@euro" gives
+// "UTF-8") into out and returns out; nullptr when the name has none, or
+// one too long for out.
+const char* charset_of_locale_name(const char* name, char (&out)[charset_name_size]);
+
+// Returns the name of the locale in force for character types by the
+// environment: LC_ALL, else LC_CTYPE, else LANG, the first set and not
+// empty; nullptr when none is.
+const char* locale_name_in_force();
+
+#ifdef _WIN32
+
+// The messages as UTF-16, each line ending in CR LF, for a console.
+struct wide_messages {
+	wchar_t title_line[converted_message_size];
+	wchar_t instruction_line[converted_message_size];
+	wchar_t progress_line[converted_message_size];
+	wchar_t seconds_format[converted_message_size];
+};
+
+// Returns whether standard output is a console.
+bool console_output();
+
+// Converts every message from code page 932 into out; false when one
+// cannot be converted.
+bool widen_messages(wide_messages& out);
+
+#else
+
+// Returns the character set the terminal on standard output reads, when
+// the messages must be converted for it; nullptr when they go out as
+// Shift_JIS (not a terminal, a Shift_JIS terminal, or one of unknown kind).
+const char* terminal_charset();
+
 // Converts every message into the character set named; false, with out
 // unspecified, when the set cannot be converted to or cannot hold one of
 // the messages exactly.
 bool convert_messages(const char* charset, converted_messages& out);
+
+#endif
 
 // Returns the message set that points into converted.
 message_set messages_of(const converted_messages& converted);

@@ -1,13 +1,17 @@
-"""The program in a real terminal: tmux, with a UTF-8 locale.
+"""The program in a real terminal: tmux, with UTF-8 locales.
 
-Usage: terminal.py SOINSU
+Usage: terminal.py SOINSU [--wine LOADER]
 
-Starts soinsu in a detached tmux session under LANG=C.UTF-8, types 360 and
-Enter, reads the screen, types 0 and Enter, and checks the exit status.
-The screen must show the messages as Japanese text, which it does only if
-the program wrote them in UTF-8.
+Starts soinsu in a detached tmux session, types 360 and Enter, reads the
+screen, types 0 and Enter, and checks the exit status. The screen must
+show the messages as Japanese text, which it does only if the program
+wrote them in the terminal's character set. Natively that is done twice:
+under C.UTF-8, and under a UTF-8 locale name that is not installed, where
+the C library cannot set the locale. With --wine, SOINSU is a Windows build
+run by the Wine loader named, in Wine's console on the terminal.
 """
 
+import locale
 import os
 import shlex
 import subprocess
@@ -18,7 +22,20 @@ import unittest
 
 from texts import INSTRUCTION, PROGRESS, TITLE, seconds_line
 
-SOINSU = ""
+COMMAND = []
+WINE = False
+
+
+def uninstalled_utf8_locale():
+    """A UTF-8 locale name that setlocale refuses here."""
+    for name in ("ja_JP.UTF-8", "xx_XX.UTF-8"):
+        try:
+            locale.setlocale(locale.LC_CTYPE, name)
+        except locale.Error:
+            return name
+        finally:
+            locale.setlocale(locale.LC_CTYPE, "C")
+    raise AssertionError("every candidate locale is installed")
 
 
 class Terminal:
@@ -35,7 +52,7 @@ class Terminal:
     def screen(self):
         return self.tmux("capture-pane", "-p", "-t", "soinsu")
 
-    def wait_for(self, text, timeout=20):
+    def wait_for(self, text, timeout=60):
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             shown = self.screen()
@@ -48,10 +65,11 @@ class Terminal:
         subprocess.run(self.base + ["kill-server"], env=self.env, capture_output=True, timeout=30)
 
 
-class UTF8Terminal(unittest.TestCase):
-    def test_session_reads_as_japanese_and_ends_with_status_0(self):
+class JapaneseOnScreen(unittest.TestCase):
+    def session(self, locale_name):
         with tempfile.TemporaryDirectory() as scratch:
-            command = f"{shlex.quote(SOINSU)}; echo exit-status=$?; sleep 60"
+            program = " ".join(shlex.quote(part) for part in COMMAND)
+            command = f"env LANG={locale_name} LC_ALL={locale_name} {program}; echo exit-status=$?; sleep 60"
             terminal = Terminal(command, os.path.join(scratch, "tmux.sock"))
             try:
                 terminal.wait_for("リターンキーを押してください")
@@ -67,7 +85,19 @@ class UTF8Terminal(unittest.TestCase):
             finally:
                 terminal.close()
 
+    def test_installed_utf8_locale(self):
+        self.session("C.UTF-8")
+
+    def test_uninstalled_utf8_locale(self):
+        if WINE:
+            self.skipTest("Wine's console, not the program, reads the locale")
+        self.session(uninstalled_utf8_locale())
+
 
 if __name__ == "__main__":
-    SOINSU = os.path.abspath(sys.argv.pop(1))
+    COMMAND = [os.path.abspath(sys.argv.pop(1))]
+    if len(sys.argv) > 2 and sys.argv[1] == "--wine":
+        COMMAND.insert(0, sys.argv[2])
+        WINE = True
+        del sys.argv[1:3]
     unittest.main(verbosity=2)

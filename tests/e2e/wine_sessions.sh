@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs the whole-session checks on the Windows build under Wine, in a
-# scratch Wine prefix, and the Windows conversion check beside it when
-# built. Usage: wine_sessions.sh SOINSU_EXE
+# scratch Wine prefix: through pipes, in Wine's console on a tmux terminal,
+# and the Windows conversion check beside them. Usage: wine_sessions.sh
+# SOINSU_EXE
 set -euo pipefail
 exe=$1
 loader=/usr/lib/wine/wine64
@@ -16,9 +17,13 @@ trap '"$server" -k || true; rm -rf "$WINEPREFIX"' EXIT
 "$server" -p
 "$loader" wineboot --init >/dev/null 2>&1
 
-python3 "$(dirname "$0")/sessions.py" "$exe" --wine "$loader"
+here=$(dirname "$0")
+python3 "$here/sessions.py" "$exe" --wine "$loader"
+python3 "$here/terminal.py" "$exe" --wine "$loader"
 
 convert_check=$(dirname "$exe")/convert_check.exe
-if [[ -f $convert_check ]]; then
-	"$loader" "$convert_check"
+if [[ ! -f $convert_check ]]; then
+	echo "wine_sessions.sh: $convert_check is missing; build the windows preset whole" >&2
+	exit 1
 fi
+"$loader" "$convert_check"

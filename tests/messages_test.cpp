@@ -6,6 +6,7 @@
 
 #include "gtest/gtest.h"
 
+#include "message_texts.hpp"
 #include "soinsu/messages.hpp"
 #include "support.hpp"
 
@@ -37,11 +38,10 @@ TEST_P(Message, ReadsAsItsTextInCodePage932)
 }
 
 const MessageCase message_cases[] = {
-    {"Title", shift_jis::title_line, 54, "素因数分解 ver 0.40 programmed By Quillmar 1997.08.29\n"},
-    {"Instruction", shift_jis::instruction_line, 57,
-     "終了するためには、０を入力しリターンキーを押してください\n"},
-    {"Progress", shift_jis::progress_line, 10, "計算中...\n"},
-    {"SecondsFormat", shift_jis::seconds_format, 19, "%ld 秒かかりました\n"},
+    {"Title", shift_jis::title_line, 54, test::title_text},
+    {"Instruction", shift_jis::instruction_line, 57, test::instruction_text},
+    {"Progress", shift_jis::progress_line, 10, test::progress_text},
+    {"SecondsFormat", shift_jis::seconds_format, 19, test::seconds_format_text},
 };
 
 INSTANTIATE_TEST_SUITE_P(ShiftJis, Message, testing::ValuesIn(message_cases), test::by_name{});

@@ -3,11 +3,14 @@
 // nothing of the program.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <iconv.h>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "gtest/gtest.h"
 

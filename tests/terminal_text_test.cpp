@@ -8,18 +8,12 @@
 
 #include "gtest/gtest.h"
 
+#include "message_texts.hpp"
 #include "soinsu/terminal_text.hpp"
 #include "support.hpp"
 
 namespace soinsu {
 namespace {
-
-const char* const utf8_texts[] = {
-    "素因数分解 ver 0.40 programmed By Quillmar 1997.08.29\n",
-    "終了するためには、０を入力しリターンキーを押してください\n",
-    "計算中...\n",
-    "%ld 秒かかりました\n",
-};
 
 class ConvertMessages : public testing::TestWithParam<const char*> {};
 
@@ -30,8 +24,8 @@ TEST_P(ConvertMessages, GivesTheSameTextsInTheTerminalsCharacterSet)
 	ASSERT_TRUE(convert_messages(charset, converted));
 	const message_set set = messages_of(converted);
 	const char* const got[] = {set.title_line, set.instruction_line, set.progress_line, set.seconds_format};
-	for (std::size_t i = 0; i < std::size(utf8_texts); ++i) {
-		EXPECT_EQ(got[i], test::convert(utf8_texts[i], "UTF-8", charset)) << "message " << i;
+	for (std::size_t i = 0; i < std::size(test::message_texts); ++i) {
+		EXPECT_EQ(got[i], test::convert(test::message_texts[i], "UTF-8", charset)) << "message " << i;
 	}
 }
 

@@ -4,17 +4,32 @@
 // with a CR LF line end. Exits with status 0 when all are, 1 otherwise.
 #include <cstdio>
 #include <cwchar>
+#include <windows.h>
 
+#include "../message_texts.hpp"
 #include "soinsu/terminal_text.hpp"
+
+namespace {
+
+// Returns whether wide is text, its line feed made CR LF.
+bool same_text(const wchar_t* wide, const char* text)
+{
+	wchar_t expected[soinsu::converted_message_size];
+	const int length =
+	    MultiByteToWideChar(CP_UTF8, 0, text, -1, expected, soinsu::converted_message_size - 1);
+	if (length < 2) {
+		return false;
+	}
+	expected[length - 2] = L'\r';
+	expected[length - 1] = L'\n';
+	expected[length] = L'\0';
+	return std::wcscmp(wide, expected) == 0;
+}
+
+} // namespace
 
 int main()
 {
-	const wchar_t* const expected[] = {
-	    L"素因数分解 ver 0.40 programmed By Quillmar 1997.08.29\r\n",
-	    L"終了するためには、０を入力しリターンキーを押してください\r\n",
-	    L"計算中...\r\n",
-	    L"%ld 秒かかりました\r\n",
-	};
 	soinsu::wide_messages wide;
 	if (!soinsu::widen_messages(wide)) {
 		std::fputs("0 passed, 1 failed: no conversion to UTF-16\n", stderr);
@@ -24,7 +39,7 @@ int main()
 	                              wide.seconds_format};
 	int failed = 0;
 	for (int i = 0; i < 4; ++i) {
-		if (std::wcscmp(got[i], expected[i]) != 0) {
+		if (!same_text(got[i], soinsu::test::message_texts[i])) {
 			std::fprintf(stderr, "message %d differs\n", i);
 			++failed;
 		}

@@ -9,6 +9,7 @@
 // bench_factorize --write-sets DIR writes the three sets to DIR, one number
 // a line, for the whole-program benchmark to feed to soinsu and to GNU
 // factor; bench_factorize --chosen-path names the path factorize takes.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -73,9 +74,7 @@ std::vector<std::int32_t> random_values()
 	std::mt19937 random(1997);
 	std::uniform_int_distribution<std::int32_t> uniform(1, INT32_MAX);
 	std::vector<std::int32_t> values(20000);
-	for (std::int32_t& value : values) {
-		value = uniform(random);
-	}
+	std::generate(values.begin(), values.end(), [&] { return uniform(random); });
 	return values;
 }
 
@@ -167,8 +166,7 @@ int main(int argc, char** argv)
 		std::puts(path_name(soinsu::chosen_path()));
 		return 0;
 	}
-	for (const search_path path :
-	     {search_path::portable, search_path::sse2, search_path::avx2, search_path::avx512}) {
+	for (const search_path path : soinsu::search_paths) {
 		if (!soinsu::path_available(path)) {
 			continue;
 		}

@@ -10,9 +10,11 @@
 //
 // factorize, the query's step, is kept apart in factorize.cpp, so that a
 // test build can put a slower one in its place.
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 
 #include "prime_search.hpp"
 #include "prime_table.hpp"
@@ -72,11 +74,10 @@ bool path_available(search_path path)
 {
 	switch (path) {
 	case search_path::portable:
-		return true;
 #ifdef SOINSU_SEARCH_SSE2
 	case search_path::sse2:
-		return true;
 #endif
+		return true;
 #ifdef SOINSU_SEARCH_WIDE
 	case search_path::avx2:
 		return __builtin_cpu_supports("avx2") != 0;
@@ -94,12 +95,8 @@ search_path chosen_path()
 #ifdef SOINSU_SEARCH_WIDE
 		__builtin_cpu_init();
 #endif
-		for (const search_path path : {search_path::avx512, search_path::avx2, search_path::sse2}) {
-			if (path_available(path)) {
-				return path;
-			}
-		}
-		return search_path::portable;
+		// The portable path is always there, so the search finds one.
+		return *std::find_if(std::rbegin(search_paths), std::rend(search_paths), path_available);
 	}();
 	return chosen;
 }

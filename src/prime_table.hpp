@@ -57,13 +57,13 @@ constexpr prime_table make_table()
 			}
 		}
 	}
-	prime_table table{};
+	prime_table built{};
 	std::size_t row = 0;
 	for (std::uint32_t n = 3; n <= last; n += 2) {
 		if (!composite[n / 2]) {
-			table.prime[row] = n;
-			table.inverse[row] = inverse_of(n);
-			table.limit[row] = UINT32_MAX / n;
+			built.prime[row] = n;
+			built.inverse[row] = inverse_of(n);
+			built.limit[row] = UINT32_MAX / n;
 			++row;
 		}
 	}
@@ -71,11 +71,11 @@ constexpr prime_table make_table()
 		throw "the table must hold every odd prime up to 46337"; // not a constant expression: fails the build
 	}
 	for (; row < row_count; ++row) {
-		table.prime[row] = past_last;
-		table.inverse[row] = 1; // n * 1 = n, above the limit 0 for every n >= 1
-		table.limit[row] = 0;
+		built.prime[row] = past_last;
+		built.inverse[row] = 1; // n * 1 = n, above the limit 0 for every n >= 1
+		built.limit[row] = 0;
 	}
-	return table;
+	return built;
 }
 
 inline constexpr prime_table table = make_table();

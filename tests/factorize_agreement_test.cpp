@@ -5,6 +5,7 @@
 // shared out among threads, and a sanitized build checks a smaller share.
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <mutex>
 #include <random>
 #include <sstream>
@@ -85,12 +86,7 @@ result factored(search_path path, std::int32_t query_value)
 template <class ValueAt> std::vector<std::string> disagreements(std::int64_t count, ValueAt value_at)
 {
 	std::vector<search_path> paths;
-	for (const search_path path :
-	     {search_path::portable, search_path::sse2, search_path::avx2, search_path::avx512}) {
-		if (path_available(path)) {
-			paths.push_back(path);
-		}
-	}
+	std::copy_if(std::begin(search_paths), std::end(search_paths), std::back_inserter(paths), path_available);
 	std::vector<std::string> found;
 	std::mutex found_lock;
 	const auto check_from = [&](std::int64_t first, std::int64_t step) {

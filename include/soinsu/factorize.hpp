@@ -44,6 +44,10 @@ enum class search_path {
 	avx512,   // 16
 };
 
+// Every path, narrowest first.
+inline constexpr search_path search_paths[] = {search_path::portable, search_path::sse2, search_path::avx2,
+                                               search_path::avx512};
+
 // Returns whether this build has path and this CPU can run it.
 bool path_available(search_path path);
 

@@ -5,7 +5,7 @@
 # SOINSU_EXE
 set -euo pipefail
 exe=$1
-loader=/usr/lib/wine/wine64
+loader=${WINE_LOADER:-/usr/lib/wine/wine64}
 server=/usr/lib/wine/wineserver
 
 WINEPREFIX=$(mktemp -d)

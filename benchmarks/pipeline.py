@@ -4,8 +4,9 @@ Usage: pipeline.py SOINSU REPLAY_OUTPUT BENCH_FACTORIZE [--repeat N]
 
 The sets are those of bench_factorize, which writes them: the 1000 largest
 primes below 2^31, 1000 products of two primes near 46341, and 20000
-uniform random values. For each set, every program gets the same
-plumbing: the numbers written into a pipe, its output read from a pipe.
+uniform random values (the small sets sent 5 times over). For each set,
+every program gets the same plumbing: the numbers written into a pipe, its
+output read from a pipe.
 
 - End to end: soinsu, then replay_output, which writes soinsu's recorded
   output with the same line buffering and reads a line after each
@@ -112,15 +113,17 @@ def main():
         print(f"End to end, through pipes (best of {args.repeat}):")
         print(f"{'set':12} {'soinsu':>10} {'replay':>10} {'ratio':>6} {'peak':>9}")
         for name in SETS:
-            count = numbers[name].count(b"\n")
-            soinsu_s, output, peak = best(
-                args.repeat, lambda: piped_run([args.soinsu], numbers[name], until_prompts=count + 1)
-            )
+            # At least 5000 queries, so that the start-up of either program
+            # weighs little.
+            copies = -(-5000 // numbers[name].count(b"\n"))
+            stream = numbers[name] * copies
+            count = stream.count(b"\n")
+            soinsu_s, output, peak = best(args.repeat, lambda: piped_run([args.soinsu], stream, until_prompts=count + 1))
             recording = os.path.join(scratch, f"{name}.out")
             pathlib.Path(recording).write_bytes(output)
             replay_s, _, _ = best(
                 args.repeat,
-                lambda: piped_run([args.replay_output, recording], numbers[name], until_prompts=count + 1),
+                lambda: piped_run([args.replay_output, recording], stream, until_prompts=count + 1),
             )
             print(
                 f"{name:12} {soinsu_s * 1e3:8.2f}ms {replay_s * 1e3:8.2f}ms {soinsu_s / replay_s:6.2f}"

@@ -10,7 +10,7 @@ cmake --install "$1" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/soinsu"
 printf '12\n0\n' | "$prefix/bin/soinsu" | iconv -f CP932 -t UTF-8 | grep -qx '12 =2^2\*3'
 
-page=$prefix/share/man/man1/soinsu.1
+page=$prefix/share/man/man1/soinsu.1.gz
 test -f "$page"
 warnings=$(LC_ALL=C.UTF-8 MANPAGER=cat man --warnings -l "$page" 2>&1 >/dev/null)
 if [[ -n $warnings ]]; then

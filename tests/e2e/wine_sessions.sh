@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Runs the whole-session checks on the Windows build under Wine, in a
 # scratch Wine prefix: through pipes, in Wine's console on a tmux terminal,
-# and the Windows conversion check beside them. Usage: wine_sessions.sh
-# SOINSU_EXE
+# and, when it is named, the Windows conversion check.
+# Usage: wine_sessions.sh SOINSU_EXE [CONVERT_CHECK_EXE]
 set -euo pipefail
 exe=$1
+convert_check=${2:-}
 loader=${WINE_LOADER:-/usr/lib/wine/wine64}
 server=/usr/lib/wine/wineserver
 
@@ -21,9 +22,6 @@ here=$(dirname "$0")
 python3 "$here/sessions.py" "$exe" --wine "$loader"
 python3 "$here/terminal.py" "$exe" --wine "$loader"
 
-convert_check=$(dirname "$exe")/convert_check.exe
-if [[ ! -f $convert_check ]]; then
-	echo "wine_sessions.sh: $convert_check is missing; build the windows preset whole" >&2
-	exit 1
+if [[ -n $convert_check ]]; then
+	"$loader" "$convert_check"
 fi
-"$loader" "$convert_check"

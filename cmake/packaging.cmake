@@ -1,0 +1,43 @@
+# The packages users install, made by CPack: a Debian package on Linux
+# (the package-deb preset), a zip of soinsu.exe and a README on Windows
+# (the package-windows preset).
+
+set(CPACK_PACKAGE_NAME soinsu)
+set(CPACK_PACKAGE_VENDOR "soinsu maintainers")
+set(CPACK_PACKAGE_CONTACT "soinsu maintainers <maintainers@soinsu.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "break whole numbers into prime factors")
+set(CPACK_PACKAGE_DESCRIPTION [[soinsu reads one decimal number per line and answers each with the time
+the work took, in whole seconds, and the number as a product of prime
+powers, such as 360 =2^3*3^2*5. Its messages are Japanese, written as
+Shift_JIS bytes through pipes and converted for UTF-8 and EUC-JP terminals.
+Numbers run from 1 to 2147483647.]])
+set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+	set(CPACK_GENERATOR ZIP)
+	set(CPACK_PACKAGE_FILE_NAME soinsu-${PROJECT_VERSION}-windows-x86_64)
+	set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
+	# A README that Notepad shows whole: plain text with CR LF line ends.
+	configure_file(${PROJECT_SOURCE_DIR}/docs/README-windows.txt ${PROJECT_BINARY_DIR}/README.txt
+		@ONLY NEWLINE_STYLE CRLF)
+	install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
+else()
+	set(CPACK_GENERATOR DEB)
+	set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+	set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
+	set(CPACK_DEBIAN_PACKAGE_SECTION math)
+	set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+	set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+	set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+
+	# Debian's documentation files, compressed as the man page is.
+	set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/soinsu)
+	add_custom_command(OUTPUT changelog.Debian.gz
+		COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_SOURCE_DIR}/docs/changelog > changelog.Debian.gz
+		DEPENDS ${PROJECT_SOURCE_DIR}/docs/changelog)
+	add_custom_target(package_docs ALL DEPENDS changelog.Debian.gz)
+	install(FILES ${PROJECT_BINARY_DIR}/changelog.Debian.gz DESTINATION ${doc_dir})
+	install(FILES ${PROJECT_SOURCE_DIR}/docs/copyright DESTINATION ${doc_dir})
+endif()
+
+include(CPack)

@@ -91,13 +91,9 @@ bool path_available(search_path path)
 
 search_path chosen_path()
 {
-	static const search_path chosen = [] {
-#ifdef SOINSU_SEARCH_WIDE
-		__builtin_cpu_init();
-#endif
-		// The portable path is always there, so the search finds one.
-		return *std::find_if(std::rbegin(search_paths), std::rend(search_paths), path_available);
-	}();
+	// The portable path is always there, so the search finds one.
+	static const search_path chosen =
+	    *std::find_if(std::rbegin(search_paths), std::rend(search_paths), path_available);
 	return chosen;
 }
 

@@ -14,6 +14,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <iterator>
 
 #include "prime_search.hpp"
@@ -127,6 +128,14 @@ std::int32_t factor_on(search_path path, std::int32_t query_value, factor_table&
 	add_row(table, rest, 1);
 	return rest > static_cast<std::uint32_t>(divisor_bound(query_value)) ? static_cast<std::int32_t>(rest)
 	                                                                     : 0;
+}
+
+void echo_leftover(std::int32_t echo)
+{
+	if (echo != 0) {
+		std::printf("%ld", static_cast<long>(echo));
+	}
+	working_value = echo != 0 ? echo : 1;
 }
 
 } // namespace soinsu

@@ -14,7 +14,6 @@
 #include <string_view>
 
 #ifdef _WIN32
-#include <io.h>
 #include <windows.h>
 #else
 #include <clocale>
@@ -26,8 +25,6 @@
 namespace soinsu {
 
 namespace {
-
-using converted_text = char[converted_message_size];
 
 // Returns whether a and b name the same thing, ignoring case and the
 // punctuation that character set names differ in ("Shift_JIS", "shift-jis").
@@ -56,21 +53,11 @@ bool same_name(std::string_view a, std::string_view b)
 	}
 }
 
-// Converts every message with convert(text, out); false at the first that
-// cannot be converted.
-template <class Convert> bool convert_each(converted_messages& out, Convert convert)
-{
-	return convert(shift_jis::title_line, out.title_line) &&
-	       convert(shift_jis::instruction_line, out.instruction_line) &&
-	       convert(shift_jis::progress_line, out.progress_line) &&
-	       convert(shift_jis::seconds_format, out.seconds_format) && format_intact(out.seconds_format);
-}
-
 #ifndef _WIN32
 
 // Converts text with the open descriptor into out; false unless all of it
 // converts exactly and fits with the terminating zero.
-bool convert_text(iconv_t cd, const char* text, converted_text& out)
+bool convert_text(iconv_t cd, const char* text, char (&out)[converted_message_size])
 {
 	iconv(cd, nullptr, nullptr, nullptr, nullptr); // back to the initial shift state
 	// iconv takes a non-const input pointer on some hosts, but never
@@ -202,18 +189,21 @@ bool convert_messages(const char* charset, converted_messages& out)
 	if (reinterpret_cast<std::intptr_t>(cd) == -1) { // iconv_open failed
 		return false;
 	}
-	const bool converted = convert_each(
-	    out, [cd](const char* text, converted_text& text_out) { return convert_text(cd, text, text_out); });
+	const bool converted = convert_text(cd, shift_jis::title_line, out.title_line) &&
+	                       convert_text(cd, shift_jis::instruction_line, out.instruction_line) &&
+	                       convert_text(cd, shift_jis::progress_line, out.progress_line) &&
+	                       convert_text(cd, shift_jis::seconds_format, out.seconds_format) &&
+	                       format_intact(out.seconds_format);
 	iconv_close(cd);
 	return converted;
 }
-
-#endif
 
 message_set messages_of(const converted_messages& converted)
 {
 	return {converted.title_line, converted.instruction_line, converted.progress_line,
 	        converted.seconds_format};
 }
+
+#endif
 
 } // namespace soinsu

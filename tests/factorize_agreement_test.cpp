@@ -134,7 +134,7 @@ TEST(FactorizeAgreement, EveryProductOfTwoPrimesNearTheSquareRoot)
 {
 	std::vector<std::int32_t> primes;
 	for (std::int32_t n = 44001; n < 48000; n += 2) {
-		if (reference(n).rows.size() == 2 && reference(n).rows[0] == n) {
+		if (const result r = reference(n); r.rows.size() == 2 && r.rows[0] == n) {
 			primes.push_back(n);
 		}
 	}

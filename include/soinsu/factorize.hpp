@@ -61,6 +61,11 @@ search_path chosen_path();
 // when it has none. Writes nothing but the table.
 std::int32_t factor_on(search_path path, std::int32_t query_value, factor_table& table);
 
+// Echoes the prime that factor_on returned to standard output, without a
+// line end, and leaves it in working_value; with 0, echoes nothing and
+// leaves 1. This is how factorize ends.
+void echo_leftover(std::int32_t echo);
+
 // Fills the empty table with the prime factorization of query_value (at
 // least 1) and echoes to standard output, without a line end, its prime
 // factor above the square root of query_value; leaves that prime in

@@ -18,14 +18,6 @@ namespace soinsu {
 // has 28 characters and a line feed.
 inline constexpr int converted_message_size = 128;
 
-// Message texts converted into another character set, held in place.
-struct converted_messages {
-	char title_line[converted_message_size];
-	char instruction_line[converted_message_size];
-	char progress_line[converted_message_size];
-	char seconds_format[converted_message_size];
-};
-
 // 63 bytes of a character set's name and the terminating zero.
 inline constexpr std::size_t charset_name_size = 64;
 
@@ -67,6 +59,14 @@ bool widen_messages(wide_messages& out);
 
 #else
 
+// Message texts converted into another character set, held in place.
+struct converted_messages {
+	char title_line[converted_message_size];
+	char instruction_line[converted_message_size];
+	char progress_line[converted_message_size];
+	char seconds_format[converted_message_size];
+};
+
 // Returns the character set the terminal on standard output reads, when
 // the messages must be converted for it; nullptr when they go out as
 // Shift_JIS (not a terminal, a Shift_JIS terminal, or one of unknown kind).
@@ -77,9 +77,9 @@ const char* terminal_charset();
 // the messages exactly.
 bool convert_messages(const char* charset, converted_messages& out);
 
-#endif
-
 // Returns the message set that points into converted.
 message_set messages_of(const converted_messages& converted);
+
+#endif
 
 } // namespace soinsu

@@ -6,7 +6,6 @@
 // past the list, or without it, take no added time. Linked in place of
 // the program's own factorize, which it otherwise follows.
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -23,11 +22,7 @@ void factorize(std::int32_t query_value, factor_table& table)
 		next = *end == ',' ? end + 1 : end;
 		std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 	}
-	const std::int32_t echo = factor_on(chosen_path(), query_value, table);
-	if (echo != 0) {
-		std::printf("%ld", static_cast<long>(echo));
-	}
-	working_value = echo != 0 ? echo : 1;
+	echo_leftover(factor_on(chosen_path(), query_value, table));
 }
 
 } // namespace soinsu

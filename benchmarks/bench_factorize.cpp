@@ -94,29 +94,14 @@ const std::vector<named_set>& sets()
 	return all;
 }
 
-const char* path_name(search_path path)
-{
-	switch (path) {
-	case search_path::portable:
-		return "portable";
-	case search_path::sse2:
-		return "sse2";
-	case search_path::avx2:
-		return "avx2";
-	case search_path::avx512:
-		return "avx512";
-	}
-	return "?";
-}
-
 // Factors every value of the set per iteration; reports the time per number.
-void factor_set(benchmark::State& state, search_path path, const std::vector<std::int32_t>& values)
+void factor_set(benchmark::State& state, const search_path* path, const std::vector<std::int32_t>& values)
 {
 	factor_table table;
 	for (auto _ : state) {
 		for (const std::int32_t value : values) {
 			soinsu::clear_factor_table(table);
-			benchmark::DoNotOptimize(soinsu::factor_on(path, value, table));
+			benchmark::DoNotOptimize(soinsu::factor_on(*path, value, table));
 			benchmark::ClobberMemory();
 		}
 	}
@@ -163,16 +148,18 @@ int main(int argc, char** argv)
 		return write_sets(argv[2]) ? 0 : 1;
 	}
 	if (argc == 2 && std::strcmp(argv[1], "--chosen-path") == 0) {
-		std::puts(path_name(soinsu::chosen_path()));
+		std::puts(soinsu::chosen_path().name);
 		return 0;
 	}
-	for (const search_path path : soinsu::search_paths) {
+	for (const search_path& path : soinsu::search_paths()) {
 		if (!soinsu::path_available(path)) {
+			std::fprintf(stderr, "factorize/%s: not run, this %s no %s\n", path.name,
+			             path.search == nullptr ? "build has" : "CPU has", path.needs);
 			continue;
 		}
 		for (const named_set& set : sets()) {
-			const std::string name = std::string("factorize/") + path_name(path) + "/" + set.name;
-			benchmark::RegisterBenchmark(name.c_str(), factor_set, path, set.values);
+			const std::string name = std::string("factorize/") + path.name + "/" + set.name;
+			benchmark::RegisterBenchmark(name.c_str(), factor_set, &path, set.values);
 		}
 	}
 	benchmark::Initialize(&argc, argv);

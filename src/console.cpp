@@ -1,43 +1,44 @@
 // The query loop: ask for a number, factor it, report, ask again; a line
-// that converts to 0, or the end of input, ends the process with status 0.
-// A failed read of standard input or write to standard output ends it with
-// status 1 and one line on standard error.
+// that converts to 0, or the end of input, ends it with status 0. A failed
+// read or write ends it with status 1 and one line on standard error.
 #include "soinsu/console.hpp"
 
-#include <cerrno>
+#include <algorithm>
 #include <chrono>
-#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "soinsu/factorize.hpp"
 #include "soinsu/messages.hpp"
 #include "soinsu/report.hpp"
 
 namespace soinsu {
 
-bool read_line(std::FILE* stream, char (&line_buffer)[line_buffer_size])
+bool read_line(input_stream& in, char (&line_buffer)[line_buffer_size])
 {
 	constexpr std::size_t kept = line_buffer_size - 1;
 	std::size_t length = 0;
+	bool any = false;
 	bool dropped = false; // bytes past the first 254 are read and let go
-	int c = std::getc(stream);
-	if (c == EOF) {
-		line_buffer[0] = '\0';
-		return false;
+	bool ended = false;   // by a line feed
+	while (!ended && (in.next < in.filled || refill(in))) {
+		any = true;
+		const char* start = in.buffer + in.next;
+		const std::size_t available = in.filled - in.next;
+		const auto* feed = static_cast<const char*>(std::memchr(start, '\n', available));
+		const std::size_t span = feed != nullptr ? static_cast<std::size_t>(feed - start) : available;
+		const std::size_t taken = std::min(span, kept - length);
+		std::memcpy(line_buffer + length, start, taken);
+		length += taken;
+		dropped = dropped || taken < span;
+		ended = feed != nullptr;
+		in.next += ended ? span + 1 : span;
 	}
-	for (; c != EOF && c != '\n'; c = std::getc(stream)) {
-		if (length < kept) {
-			line_buffer[length++] = static_cast<char>(c);
-		} else {
-			dropped = true;
-		}
-	}
-	if (c == '\n' && !dropped && length > 0 && line_buffer[length - 1] == '\r') {
+	if (ended && !dropped && length > 0 && line_buffer[length - 1] == '\r') {
 		--length;
 	}
 	line_buffer[length] = '\0';
-	return true;
+	return any;
 }
 
 namespace {
@@ -95,96 +96,66 @@ std::int32_t elapsed_between(std::int32_t start, std::int32_t end)
 
 namespace {
 
-// Says on standard error which stream failed and why, and ends the process
-// with status 1.
-[[noreturn]] void fail(const char* what, int error)
+// Says on standard error which stream failed and why; returns status 1.
+int failed(const char* what, int error)
 {
-	std::fprintf(stderr, "soinsu: %s: %s\n", what, std::strerror(error != 0 ? error : EIO));
-	std::exit(EXIT_FAILURE);
+	std::fprintf(stderr, "soinsu: %s: %s\n", what, std::strerror(error));
+	return EXIT_FAILURE;
 }
 
-// Ends the process when a write to standard output has failed since the
-// last check; otherwise clears errno, so that the next failed write is the
-// one it holds when the next check finds the error.
-void check_output()
+// Returns the status of a session that ended: 0 once everything written
+// has gone out, 1 when some of it could not.
+int finish(output_stream& out)
 {
-	if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
-		fail("write error", errno);
-	}
-	if (messages_lost()) {
-		fail("write error", EIO);
-	}
-	errno = 0;
+	return flush(out) ? EXIT_SUCCESS : failed("write error", out.error);
 }
 
-// Ends the process with status 0 once everything written has gone out,
-// or with status 1 when some of it could not.
-[[noreturn]] void finish()
+// Writes the echo, when there is one, and the line end after it.
+void write_echo_line(output_stream& out, std::int32_t echo)
 {
-	check_output();
-	if (std::fclose(stdout) != 0) {
-		fail("write error", errno);
-	}
-	std::exit(EXIT_SUCCESS);
+	char line[16]; // "-2147483648\n" and the zero
+	const int length = echo != 0 ? std::snprintf(line, sizeof line, "%ld\n", static_cast<long>(echo))
+	                             : std::snprintf(line, sizeof line, "\n");
+	put(out, std::string_view(line, static_cast<std::size_t>(std::max(length, 0))));
 }
 
 } // namespace
 
-void run_console()
+int run_console(input_stream& in, output_stream& out, factor_step step)
 {
-#ifdef SIGPIPE
-	// A reader that goes away must end the program. Started with SIGPIPE
-	// ignored, it would instead go on factoring whatever its input brings
-	// and failing every write, for as long as the input lasts: forever,
-	// behind "yes | soinsu | head".
-	std::signal(SIGPIPE, SIG_DFL);
-#endif
-	// Every line goes out at its line end, so whoever drives the program
-	// through a pipe sees the instruction line before it answers. The
-	// Windows C library treats line buffering as full buffering; there the
-	// stream writes at once instead.
-#ifdef _WIN32
-	std::setvbuf(stdout, nullptr, _IONBF, 0);
-#else
-	std::setvbuf(stdout, nullptr, _IOLBF, BUFSIZ);
-#endif
-	choose_messages();
-
 	for (;;) {
-		working_value = 0;
 		factor_table table;
 		clear_factor_table(table);
 
-		write_message(message_line::title);
-		write_message(message_line::instruction);
+		write_message(out, message_line::title);
+		write_message(out, message_line::instruction);
 
-		// Nothing more is read once an answer has been lost.
-		check_output();
 		char line_buffer[line_buffer_size];
-		const bool got_line = read_line(stdin, line_buffer);
-		if (std::ferror(stdin) != 0) {
-			fail("read error", errno); // even mid-line: a torn line is no query
+		const bool got_line = read_line(in, line_buffer);
+		// Nothing more is read or factored once an answer has been lost,
+		// and a line torn by a failed read is no query.
+		if (out.error != 0) {
+			return failed("write error", out.error);
+		}
+		if (in.error != 0) {
+			return failed("read error", in.error);
 		}
 		if (!got_line) {
-			finish();
+			return finish(out);
 		}
 		// Typing time is not counted; everything from here to the report is.
 		const std::int32_t start = clock_ms();
-		write_message(message_line::progress);
+		write_message(out, message_line::progress);
 
-		working_value = decimal_value(line_buffer);
-		if (working_value == 0) {
-			finish();
+		const std::int32_t value = decimal_value(line_buffer);
+		if (value == 0) {
+			return finish(out);
 		}
-		if (working_value < 1) {
-			working_value = 1; // every negative number is factored as 1
-		}
-		const std::int32_t query_value = working_value;
+		const std::int32_t query_value = std::max(value, 1); // every negative number is factored as 1
 
-		factorize(query_value, table);
-		std::fputs("\n", stdout); // ends the echo's line, or an empty one
+		write_echo_line(out, step(query_value, table));
 		const std::int32_t end = clock_ms();
-		print_report(elapsed_between(start, end), query_value, table);
+		print_report(out, elapsed_between(start, end), query_value, table);
 	}
 }
 

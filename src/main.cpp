@@ -1,7 +1,7 @@
 // soinsu: breaks whole numbers typed one per line into prime factors.
-#include "soinsu/console.hpp"
+#include "soinsu/program.hpp"
 
-int main()
+int main(int argc, char** argv)
 {
-	soinsu::run_console();
+	return soinsu::run_program(argc, argv);
 }

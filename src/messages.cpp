@@ -3,13 +3,15 @@
 // once, by choose_messages, before anything is written.
 #include "soinsu/messages.hpp"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 #include "soinsu/terminal_text.hpp"
 
 #ifdef _WIN32
 #include <cwchar>
-#include <windows.h>
 #endif
 
 namespace soinsu {
@@ -20,19 +22,7 @@ message_set chosen = shift_jis_messages;
 
 #ifdef _WIN32
 bool on_console = false;
-bool lost = false;
 wide_messages wide;
-
-// Writes text to the console; a failure is kept for messages_lost.
-void write_wide(const wchar_t* text)
-{
-	const auto length = static_cast<DWORD>(std::wcslen(text));
-	DWORD written = 0;
-	if (WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), text, length, &written, nullptr) == 0 ||
-	    written != length) {
-		lost = true;
-	}
-}
 #else
 converted_messages converted;
 #endif
@@ -51,45 +41,39 @@ void choose_messages()
 #endif
 }
 
-void write_message(message_line line)
+void write_message(output_stream& out, message_line line)
 {
 #ifdef _WIN32
 	if (on_console) {
-		write_wide(line == message_line::title         ? wide.title_line
-		           : line == message_line::instruction ? wide.instruction_line
-		                                               : wide.progress_line);
+		put_console(out, line == message_line::title         ? wide.title_line
+		                 : line == message_line::instruction ? wide.instruction_line
+		                                                     : wide.progress_line);
 		return;
 	}
 #endif
-	std::fputs(line == message_line::title         ? chosen.title_line
-	           : line == message_line::instruction ? chosen.instruction_line
-	                                               : chosen.progress_line,
-	           stdout);
+	put(out, line == message_line::title         ? chosen.title_line
+	         : line == message_line::instruction ? chosen.instruction_line
+	                                             : chosen.progress_line);
 }
 
-void write_seconds_line(long seconds)
+void write_seconds_line(output_stream& out, long seconds)
 {
 #ifdef _WIN32
 	if (on_console) {
 		wchar_t text[converted_message_size + 16]; // the text and up to 11 characters of digits and sign
 		if (std::swprintf(text, sizeof text / sizeof text[0], wide.seconds_format, seconds) < 0) {
-			lost = true;
+			out.error = EIO;
 			return;
 		}
-		write_wide(text);
+		put_console(out, text);
 		return;
 	}
 #endif
-	std::printf(chosen.seconds_format, seconds);
-}
-
-bool messages_lost()
-{
-#ifdef _WIN32
-	return lost;
-#else
-	return false;
-#endif
+	// The format holds one %ld, checked when it was converted.
+	char text[converted_message_size + 16];
+	const int length = std::snprintf(text, sizeof text, chosen.seconds_format, seconds);
+	put(out, std::string_view(
+	             text, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1))));
 }
 
 } // namespace soinsu

@@ -1,9 +1,10 @@
 // Searching the prime table for the next divisor of a number.
 //
-// Each vector loop tests a block of 16, 32 or 64 consecutive primes per
-// step, from the starting row on, for as long as the first prime of the
-// block is at most the square root of the number; only a block with a hit
-// is looked at lane by lane. The table is padded for the last block.
+// Each loop tests a block of consecutive primes per step (4 for the plain
+// loop, 16, 32 or 64 for the vector ones), from the starting row on, for
+// as long as the first prime of the block is at most the square root of
+// the number and below the row to stop at; only a block with a hit is
+// looked at row by row. The table is padded for the last block.
 #include "prime_search.hpp"
 
 #include <bit>
@@ -11,8 +12,10 @@
 
 #include "prime_table.hpp"
 
-#ifdef SOINSU_SEARCH_SSE2
+#if defined(SOINSU_SEARCH_SSE2)
 #include <immintrin.h>
+#elif defined(SOINSU_SEARCH_NEON)
+#include <arm_neon.h>
 #endif
 
 namespace soinsu::primes {
@@ -26,15 +29,28 @@ inline bool within_root(std::uint32_t n, std::size_t row)
 	return table.prime[row] * table.prime[row] <= n;
 }
 
+// Returns whether row's prime divides n.
+inline bool divides(std::uint32_t n, std::size_t row)
+{
+	return n * table.inverse[row] <= table.limit[row];
+}
+
 } // namespace
 
-std::size_t search_portable(std::uint32_t n, std::size_t from)
+std::size_t search_portable(std::uint32_t n, std::size_t from, std::size_t to)
 {
-	// One comparison with the root, not a square, per row; the square root
-	// of a double is exact enough below 2^32 for its floor to be right.
+	// One comparison with the root, not a square, per block; the square
+	// root of a double is exact enough below 2^32 for its floor to be
+	// right. The four tests of a block do not depend on one another, so
+	// the CPU runs them side by side, and the bitwise or keeps them free
+	// of branches.
 	const auto root = static_cast<std::uint32_t>(std::sqrt(static_cast<double>(n)));
-	for (std::size_t row = from; table.prime[row] <= root; ++row) {
-		if (n * table.inverse[row] <= table.limit[row]) {
+	for (std::size_t row = from; row < to && table.prime[row] <= root; row += 4) {
+		if ((static_cast<unsigned>(divides(n, row)) | static_cast<unsigned>(divides(n, row + 1)) |
+		     static_cast<unsigned>(divides(n, row + 2)) | static_cast<unsigned>(divides(n, row + 3))) != 0) {
+			while (!divides(n, row)) {
+				++row;
+			}
 			return row;
 		}
 	}
@@ -45,8 +61,10 @@ std::size_t search_portable(std::uint32_t n, std::size_t from)
 
 namespace {
 
-// Returns the 4 low halves of n * inverse, lane by lane; SSE2 multiplies
-// only the even lanes into 64 bits, so the odd lanes go through a shift.
+// Returns the 4 low halves of n * inverse, lane by lane, where every lane
+// of n holds the same number (a broadcast): SSE2 multiplies only the even
+// lanes into 64 bits, so the odd lanes of inverse go through a shift, and
+// the even lanes of n stand for the odd ones.
 inline __m128i multiply_low(__m128i n, __m128i inverse)
 {
 	const __m128i even = _mm_mul_epu32(n, inverse);
@@ -71,10 +89,10 @@ inline unsigned divides_sse2(__m128i n, std::size_t row)
 
 } // namespace
 
-std::size_t search_sse2(std::uint32_t n, std::size_t from)
+std::size_t search_sse2(std::uint32_t n, std::size_t from, std::size_t to)
 {
 	const __m128i lanes = _mm_set1_epi32(static_cast<int>(n));
-	for (std::size_t row = from; within_root(n, row); row += 16) {
+	for (std::size_t row = from; row < to && within_root(n, row); row += 16) {
 		const std::uint64_t mask = divides_sse2(lanes, row) | divides_sse2(lanes, row + 4) << 16 |
 		                           std::uint64_t{divides_sse2(lanes, row + 8)} << 32 |
 		                           std::uint64_t{divides_sse2(lanes, row + 12)} << 48;
@@ -87,7 +105,7 @@ std::size_t search_sse2(std::uint32_t n, std::size_t from)
 
 #endif
 
-#ifdef SOINSU_SEARCH_WIDE
+#ifdef SOINSU_SEARCH_AVX2
 
 namespace {
 
@@ -107,18 +125,12 @@ __attribute__((target("avx2"))) inline unsigned lanes_of(__m256i hits)
 	return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(hits)));
 }
 
-__attribute__((target("avx512f"))) inline __mmask16 divides_avx512(__m512i n, std::size_t row)
-{
-	const __m512i product = _mm512_mullo_epi32(n, _mm512_loadu_si512(table.inverse.data() + row));
-	return _mm512_cmple_epu32_mask(product, _mm512_loadu_si512(table.limit.data() + row));
-}
-
 } // namespace
 
-__attribute__((target("avx2"))) std::size_t search_avx2(std::uint32_t n, std::size_t from)
+__attribute__((target("avx2"))) std::size_t search_avx2(std::uint32_t n, std::size_t from, std::size_t to)
 {
 	const __m256i lanes = _mm256_set1_epi32(static_cast<int>(n));
-	for (std::size_t row = from; within_root(n, row); row += 32) {
+	for (std::size_t row = from; row < to && within_root(n, row); row += 32) {
 		const __m256i hits[] = {
 		    divides_avx2(lanes, row),
 		    divides_avx2(lanes, row + 8),
@@ -136,10 +148,25 @@ __attribute__((target("avx2"))) std::size_t search_avx2(std::uint32_t n, std::si
 	return row_count;
 }
 
-__attribute__((target("avx512f"))) std::size_t search_avx512(std::uint32_t n, std::size_t from)
+#endif
+
+#ifdef SOINSU_SEARCH_AVX512
+
+namespace {
+
+__attribute__((target("avx512f"))) inline __mmask16 divides_avx512(__m512i n, std::size_t row)
+{
+	const __m512i product = _mm512_mullo_epi32(n, _mm512_loadu_si512(table.inverse.data() + row));
+	return _mm512_cmple_epu32_mask(product, _mm512_loadu_si512(table.limit.data() + row));
+}
+
+} // namespace
+
+__attribute__((target("avx512f"))) std::size_t search_avx512(std::uint32_t n, std::size_t from,
+                                                             std::size_t to)
 {
 	const __m512i lanes = _mm512_set1_epi32(static_cast<int>(n));
-	for (std::size_t row = from; within_root(n, row); row += 64) {
+	for (std::size_t row = from; row < to && within_root(n, row); row += 64) {
 		const __mmask16 hits[] = {
 		    divides_avx512(lanes, row),
 		    divides_avx512(lanes, row + 16),
@@ -150,6 +177,39 @@ __attribute__((target("avx512f"))) std::size_t search_avx512(std::uint32_t n, st
 			const std::uint64_t mask = std::uint64_t{hits[0]} | std::uint64_t{hits[1]} << 16 |
 			                           std::uint64_t{hits[2]} << 32 | std::uint64_t{hits[3]} << 48;
 			return row + static_cast<std::size_t>(std::countr_zero(mask));
+		}
+	}
+	return row_count;
+}
+
+#endif
+
+#ifdef SOINSU_SEARCH_NEON
+
+namespace {
+
+// Returns every bit set in the lanes whose prime divides n; vmulq_u32
+// keeps the low 32 bits of each product, and vcleq_u32 compares unsigned.
+inline uint32x4_t divides_neon(uint32x4_t n, std::size_t row)
+{
+	const uint32x4_t product = vmulq_u32(n, vld1q_u32(table.inverse.data() + row));
+	return vcleq_u32(product, vld1q_u32(table.limit.data() + row));
+}
+
+} // namespace
+
+std::size_t search_neon(std::uint32_t n, std::size_t from, std::size_t to)
+{
+	const uint32x4_t lanes = vdupq_n_u32(n);
+	for (std::size_t row = from; row < to && within_root(n, row); row += 16) {
+		const uint32x4_t any =
+		    vorrq_u32(vorrq_u32(divides_neon(lanes, row), divides_neon(lanes, row + 4)),
+		              vorrq_u32(divides_neon(lanes, row + 8), divides_neon(lanes, row + 12)));
+		if (vmaxvq_u32(any) != 0) {
+			while (!divides(n, row)) {
+				++row;
+			}
+			return row;
 		}
 	}
 	return row_count;

@@ -77,15 +77,14 @@ INSTANTIATE_TEST_SUITE_P(Limits, DecimalValue, testing::ValuesIn(limit_cases));
 // Returns the lines read_line yields from the bytes, until it says the end.
 std::vector<std::string> lines_of(const std::string& bytes)
 {
-	std::FILE* stream = std::tmpfile();
-	std::fwrite(bytes.data(), 1, bytes.size(), stream);
-	std::rewind(stream);
+	const test::scratch_file file(bytes);
+	input_stream in(file.fd(), nullptr);
 	std::vector<std::string> lines;
 	char line_buffer[line_buffer_size];
-	while (read_line(stream, line_buffer)) {
+	while (read_line(in, line_buffer)) {
 		lines.emplace_back(line_buffer);
 	}
-	std::fclose(stream);
+	EXPECT_EQ(in.error, 0);
 	return lines;
 }
 
@@ -123,6 +122,11 @@ const LineCase line_cases[] = {
     {"OneShortOfLongest", x253 + "\r\n", {x253}},
     {"LongLineKeepsItsStart", x254 + "yyyy\n7\n", {x254, "7"}},
     {"HugeLine", std::string(1 << 20, '9') + "\n7", {std::string(254, '9'), "7"}},
+    // The carriage return ends one read of 4096 bytes, its line feed
+    // begins the next.
+    {"CarriageReturnAtARefill",
+     std::string(4000, 'x') + "\n" + std::string(94, 'y') + "\r\n",
+     {x254, std::string(94, 'y')}},
     {"ZeroByteInside",
      std::string("1\0"
                  "2\n34\n",
@@ -159,6 +163,42 @@ const ElapsedCase elapsed_cases[] = {
     {INT32_MIN, INT32_MAX, -1},
 };
 INSTANTIATE_TEST_SUITE_P(Clock, ElapsedBetween, testing::ValuesIn(elapsed_cases));
+
+// The query values the loop handed to its factoring step.
+std::vector<std::int32_t> stepped;
+
+std::int32_t recording_step(std::int32_t query_value, factor_table& table)
+{
+	stepped.push_back(query_value);
+	return factorize(query_value, table);
+}
+
+TEST(RunConsole, HandsEveryQueryValueToItsStep)
+{
+	stepped.clear();
+	const test::scratch_file input("12\n-5\n2147483648\n7\n0\n360\n");
+	const std::string output = test::written_by([&](output_stream& out) {
+		input_stream in(input.fd(), &out);
+		EXPECT_EQ(run_console(in, out, recording_step), 0);
+	});
+	EXPECT_EQ(stepped, (std::vector<std::int32_t>{12, 1, INT32_MAX, 7}));
+	EXPECT_NE(output.find("\n7\n"), std::string::npos) << "the echo of 7 on a line of its own";
+}
+
+TEST(RunConsole, FactorsNothingOnceAWriteHasFailed)
+{
+	stepped.clear();
+	const test::scratch_file input("12\n360\n");
+	std::FILE* read_only = std::fopen("/dev/null", "r");
+	ASSERT_NE(read_only, nullptr);
+	output_stream out(fileno(read_only));
+	input_stream in(input.fd(), &out);
+	testing::internal::CaptureStderr();
+	EXPECT_EQ(run_console(in, out, recording_step), 1);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "soinsu: write error: Bad file descriptor\n");
+	std::fclose(read_only);
+	EXPECT_EQ(stepped, std::vector<std::int32_t>{});
+}
 
 } // namespace
 } // namespace soinsu

@@ -1,176 +1,350 @@
-// Every search path of the factorizer against the plain trial division by
-// 2 and then every odd number up to the square root of the query, with the
-// early stop once nothing is left: the rows, the echo and what is left must
-// agree on every value of the sets below. The sets are large, so they are
-// shared out among threads, and a sanitized build checks a smaller share.
-#include <algorithm>
+// Every search path of the factorizer against the plain trial division, on
+// a fixture of some 40,000 values that reaches every row of the prime
+// table. For each odd prime p up to 46337 it holds p itself, p squared,
+// its highest power, p times each of the next four primes, and p times the
+// largest prime q with p * q below 2^31. So each row is the smallest factor
+// of some values, where the search must stop at it, and every row before
+// it is passed on the way there, where the search must not; the root of p
+// times the next prime lies between the two, where the search's bound is
+// tested; and a large prime left over after p tests the primality test and
+// the echo. The strong pseudoprimes, composites that pass one or two of
+// the primality test's bases, must all still be factored.
+//
+// This runs in every test run; the long sweeps are in
+// factorize_sweep_test.cpp. Both this test and the factorizer it checks
+// are built optimized, so that a fault that only the optimizer brings out
+// is caught here too.
 #include <cstdint>
+#include <cstdlib>
 #include <iterator>
-#include <mutex>
-#include <random>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "gtest/gtest.h"
 
+#include "agreement.hpp"
 #include "soinsu/factorize.hpp"
 
 namespace soinsu {
 namespace {
 
-#ifdef SOINSU_SANITIZED
-constexpr std::int32_t share = 50; // one value in 50
-#else
-constexpr std::int32_t share = 1;
-#endif
+using test::EveryPath;
 
-struct result {
-	std::vector<std::int32_t> rows; // prime, exponent, prime, exponent, ...
-	std::int32_t echo;              // 0 for none
-	std::int32_t left;              // working_value on return
+// The odd primes up to limit, by a sieve of their own.
+std::vector<std::int32_t> odd_primes_up_to(std::int32_t limit)
+{
+	std::vector<bool> composite(static_cast<std::size_t>(limit) + 1);
+	std::vector<std::int32_t> primes;
+	for (std::int32_t n = 3; n <= limit; n += 2) {
+		if (!composite[static_cast<std::size_t>(n)]) {
+			primes.push_back(n);
+			for (std::int64_t m = std::int64_t{n} * n; m <= limit; m += 2 * n) {
+				composite[static_cast<std::size_t>(m)] = true;
+			}
+		}
+	}
+	return primes;
+}
 
-	bool operator==(const result&) const = default;
+// Returns whether n is prime, by trial division by the primes given,
+// which reach the square root of n.
+bool is_prime(std::int32_t n, const std::vector<std::int32_t>& primes)
+{
+	if (n % 2 == 0) {
+		return n == 2;
+	}
+	for (const std::int32_t p : primes) {
+		if (std::int64_t{p} * p > n) {
+			break;
+		}
+		if (n % p == 0) {
+			return false;
+		}
+	}
+	return n > 1;
+}
+
+// Composites that pass the strong probable-prime test to one of the bases
+// 2, 7 and 61 (the smallest few), and every composite below 2^31 that
+// passes two of the three.
+constexpr std::int32_t strong_pseudoprimes[] = {
+    // base 2
+    2047,
+    3277,
+    4033,
+    4681,
+    8321,
+    15841,
+    // base 7
+    25,
+    325,
+    703,
+    2101,
+    2353,
+    4525,
+    11041,
+    14089,
+    // two of the bases
+    79381,
+    178709,
+    314821,
+    721801,
+    764941,
+    916327,
+    954271,
+    1024651,
+    1590751,
+    1869211,
+    1963501,
+    2205967,
+    2269093,
+    2284453,
+    2387797,
+    2814283,
+    3383353,
+    3539101,
+    5090821,
+    5489641,
+    6386993,
+    6969511,
+    9006401,
+    9863461,
+    12890503,
+    15188557,
+    19328653,
+    20261251,
+    22187791,
+    27509653,
+    31470211,
+    36307981,
+    36765901,
+    37649503,
+    37769887,
+    42984589,
+    47131657,
+    48191653,
+    51302353,
+    53638903,
+    58449847,
+    58986091,
+    59631211,
+    60229121,
+    60581401,
+    69885649,
+    72543547,
+    73527301,
+    74927161,
+    77594653,
+    79417801,
+    87558127,
+    94612771,
+    94775927,
+    96904081,
+    98907997,
+    99115297,
+    100662941,
+    115804501,
+    116090081,
+    118277581,
+    132338881,
+    134767153,
+    135969401,
+    137932321,
+    143168581,
+    146884393,
+    147287141,
+    149848201,
+    150155039,
+    152368133,
+    157405249,
+    165283471,
+    167692141,
+    169234003,
+    178482151,
+    179820257,
+    180497633,
+    184081577,
+    189714193,
+    192241901,
+    192857761,
+    206504033,
+    220222297,
+    226359547,
+    238171201,
+    240785047,
+    252853921,
+    257590661,
+    258503701,
+    284166877,
+    284736091,
+    299736181,
+    315351521,
+    329153653,
+    342614533,
+    348989101,
+    351910021,
+    359394751,
+    373669453,
+    382536001,
+    410680357,
+    414368641,
+    415476343,
+    417779909,
+    418192133,
+    418196489,
+    418226581,
+    461272267,
+    464012033,
+    471168253,
+    471697799,
+    475969231,
+    482164597,
+    483029821,
+    493108481,
+    518820101,
+    529214311,
+    552163333,
+    554494951,
+    568902001,
+    576691741,
+    579956653,
+    588942847,
+    599135767,
+    651514753,
+    659526601,
+    682528687,
+    702683101,
+    705883951,
+    746331041,
+    751705597,
+    753594001,
+    756205633,
+    773131927,
+    776728661,
+    816024161,
+    830664451,
+    842824981,
+    858687103,
+    878940833,
+    897756751,
+    910202509,
+    920375821,
+    921134551,
+    932098133,
+    932148253,
+    967714021,
+    1009140161,
+    1011319501,
+    1027744453,
+    1034283421,
+    1054999441,
+    1064519011,
+    1070941987,
+    1072898711,
+    1084444481,
+    1138471951,
+    1168256953,
+    1182385121,
+    1183338241,
+    1213347691,
+    1221127013,
+    1262139271,
+    1301504497,
+    1392189569,
+    1397357851,
+    1414154827,
+    1417897909,
+    1432548937,
+    1461307717,
+    1464568381,
+    1497221281,
+    1528102801,
+    1574362441,
+    1579079503,
+    1617921667,
+    1638294661,
+    1650682153,
+    1716774481,
+    1760706811,
+    1792442737,
+    1804906517,
+    1856689453,
+    1899525601,
+    1909566073,
+    1914303841,
+    1921309633,
+    1930534453,
+    1934350351,
+    1943951041,
+    2039888131,
+    2057835781,
+    2101744837,
+    2141340833,
 };
 
-// The plain loop, a remainder per tested divisor, the bound from the
-// query, every divisor tested again for as long as it divides.
-result reference(std::int32_t query_value)
+std::vector<std::int32_t> fixture_values()
 {
-	result r{{}, 0, 1};
-	std::int32_t rest = query_value;
-	std::int32_t last = 0;
-	const auto divide = [&](std::int32_t d) {
-		if (d != last) {
-			r.rows.insert(r.rows.end(), {d, 0});
-		}
-		++r.rows.back();
-		last = d;
-		rest /= d;
-	};
-	while (rest % 2 == 0) {
-		divide(2);
-	}
-	for (std::int32_t d = 3; d <= query_value / d && rest != 1;) {
-		if (rest % d == 0) {
-			divide(d);
-		} else {
-			d += 2;
-		}
-	}
-	if (rest != 1) {
-		r.rows.insert(r.rows.end(), {rest, 1});
-		r.echo = rest;
-		r.left = rest;
-	}
-	return r;
-}
-
-result factored(search_path path, std::int32_t query_value)
-{
-	factor_table table;
-	clear_factor_table(table);
-	result r{{}, factor_on(path, query_value, table), 1};
-	for (std::size_t row = 1; row <= static_cast<std::size_t>(table.count); ++row) {
-		r.rows.insert(r.rows.end(), {table.primes[row], table.exponents[row]});
-	}
-	if (r.echo != 0) {
-		r.left = r.echo;
-	}
-	return r;
-}
-
-// Checks every available path on every value that value_at gives for the
-// indexes 0 to count - 1; returns the disagreements, at most a few.
-template <class ValueAt> std::vector<std::string> disagreements(std::int64_t count, ValueAt value_at)
-{
-	std::vector<search_path> paths;
-	std::copy_if(std::begin(search_paths), std::end(search_paths), std::back_inserter(paths), path_available);
-	std::vector<std::string> found;
-	std::mutex found_lock;
-	const auto check_from = [&](std::int64_t first, std::int64_t step) {
-		for (std::int64_t i = first; i < count; i += step) {
-			const std::int32_t value = value_at(i);
-			const result expected = reference(value);
-			for (const search_path path : paths) {
-				if (factored(path, value) != expected) {
-					const std::lock_guard hold(found_lock);
-					if (found.size() < 10) {
-						std::ostringstream what;
-						what << "path " << static_cast<int>(path) << " differs for " << value;
-						found.push_back(what.str());
-					}
-				}
-			}
-		}
-	};
-	const auto workers = static_cast<std::int64_t>(std::clamp(std::thread::hardware_concurrency(), 1U, 16U));
-	std::vector<std::thread> threads;
-	for (std::int64_t w = 0; w < workers; ++w) {
-		threads.emplace_back(check_from, w * share, workers * share);
-	}
-	for (std::thread& thread : threads) {
-		thread.join();
-	}
-	return found;
-}
-
-using strings = std::vector<std::string>;
-
-TEST(FactorizeAgreement, EveryValueUpTo10To7)
-{
-	EXPECT_EQ(disagreements(10'000'000, [](std::int64_t i) { return static_cast<std::int32_t>(i + 1); }),
-	          strings{});
-}
-
-TEST(FactorizeAgreement, EveryValueWithin10To5OfTheLargest)
-{
-	EXPECT_EQ(disagreements(100'001, [](std::int64_t i) { return static_cast<std::int32_t>(INT32_MAX - i); }),
-	          strings{});
-}
-
-TEST(FactorizeAgreement, EveryProductOfTwoPrimesNearTheSquareRoot)
-{
-	std::vector<std::int32_t> primes;
-	for (std::int32_t n = 44001; n < 48000; n += 2) {
-		if (const result r = reference(n); r.rows.size() == 2 && r.rows[0] == n) {
-			primes.push_back(n);
-		}
-	}
-	std::vector<std::int32_t> products;
+	const std::vector<std::int32_t> primes = odd_primes_up_to(46337);
+	std::vector<std::int32_t> values(std::begin(strong_pseudoprimes), std::end(strong_pseudoprimes));
 	for (std::size_t i = 0; i < primes.size(); ++i) {
-		for (std::size_t j = i; j < primes.size(); ++j) {
-			if (std::int64_t{primes[i]} * primes[j] <= INT32_MAX) {
-				products.push_back(primes[i] * primes[j]);
-			}
+		const std::int64_t p = primes[i];
+		values.push_back(static_cast<std::int32_t>(p));
+		std::int64_t power = p * p;
+		values.push_back(static_cast<std::int32_t>(power));
+		while (power * p <= INT32_MAX) {
+			power *= p;
+		}
+		values.push_back(static_cast<std::int32_t>(power));
+		for (std::size_t j = i + 1; j < primes.size() && j <= i + 4 && p * primes[j] <= INT32_MAX; ++j) {
+			values.push_back(static_cast<std::int32_t>(p * primes[j]));
+		}
+		auto q = static_cast<std::int32_t>(INT32_MAX / p);
+		while (q > p && !is_prime(q, primes)) {
+			--q;
+		}
+		if (q > p) {
+			values.push_back(static_cast<std::int32_t>(p * q));
 		}
 	}
-	ASSERT_GT(products.size(), 10'000U);
-	EXPECT_EQ(disagreements(static_cast<std::int64_t>(products.size()),
-	                        [&](std::int64_t i) { return products[static_cast<std::size_t>(i)]; }),
-	          strings{});
+	values.push_back(INT32_MAX);
+	return values;
 }
 
-TEST(FactorizeAgreement, AMillionSeededRandomValues)
+// The fixture and what the plain loop gives for it, computed once.
+struct fixture {
+	std::vector<std::int32_t> values = fixture_values();
+	std::vector<test::result> expected = [this] {
+		std::vector<test::result> results(values.size());
+		test::spread(values.size(), [&](std::size_t i) { results[i] = test::reference(values[i]); });
+		return results;
+	}();
+};
+
+const fixture& shared_fixture()
 {
-	std::mt19937 random(20261220);
-	std::uniform_int_distribution<std::int32_t> uniform(1, INT32_MAX);
-	std::vector<std::int32_t> values(1'000'000);
-	std::generate(values.begin(), values.end(), [&] { return uniform(random); });
-	EXPECT_EQ(disagreements(static_cast<std::int64_t>(values.size()),
-	                        [&](std::int64_t i) { return values[static_cast<std::size_t>(i)]; }),
-	          strings{});
+	static const fixture built;
+	return built;
 }
 
-TEST(FactorizeAgreement, ChosenPathIsTheWidestAvailable)
+TEST_P(EveryPath, AgreesOnEveryRowOfThePrimeTable)
 {
-	const search_path chosen = chosen_path();
-	EXPECT_TRUE(path_available(chosen));
-	EXPECT_TRUE(path_available(search_path::portable));
-	for (int wider = static_cast<int>(chosen) + 1; wider <= static_cast<int>(search_path::avx512); ++wider) {
-		EXPECT_FALSE(path_available(static_cast<search_path>(wider)));
+	const fixture& f = shared_fixture();
+	ASSERT_GT(f.values.size(), 30'000U);
+	EXPECT_EQ(test::disagreements(*GetParam(), f.values, [&](std::size_t i) { return f.expected[i]; }),
+	          std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Fixture, EveryPath, testing::ValuesIn(test::every_path()), test::by_path_name{});
+
+// The path this machine must take, as CI names it from the CPU's own flags
+// in SOINSU_EXPECTED_PATH; the factorizer's choice must match.
+TEST(ChosenPath, IsTheOneThisMachineShouldTake)
+{
+	const char* expected = std::getenv("SOINSU_EXPECTED_PATH");
+	if (expected == nullptr || *expected == '\0') {
+		GTEST_SKIP() << "SOINSU_EXPECTED_PATH is not set";
 	}
+	EXPECT_EQ(std::string(chosen_path().name), expected);
 }
 
 } // namespace

@@ -17,19 +17,17 @@ using test::rows;
 
 struct outcome {
 	rows table_rows;
-	std::string echo;
-	std::int32_t left_over; // working_value after the call
+	std::string echo; // as the console writes it
 };
 
-// Runs one query the way the console does and returns what it left.
+// Runs one query's factoring step and returns what it found.
 outcome factor(std::int32_t query_value)
 {
 	factor_table table;
 	clear_factor_table(table);
-	working_value = query_value;
 	outcome result;
-	result.echo = test::captured_stdout([&] { factorize(query_value, table); });
-	result.left_over = working_value;
+	const std::int32_t echo = factorize(query_value, table);
+	result.echo = echo != 0 ? std::to_string(echo) : "";
 	for (std::size_t row = 1; row <= static_cast<std::size_t>(table.count); ++row) {
 		result.table_rows.emplace_back(table.primes[row], table.exponents[row]);
 	}
@@ -58,8 +56,6 @@ TEST_P(Factorize, FillsTheTableAndEchoesTheLeftover)
 	const outcome got = factor(c.query_value);
 	EXPECT_EQ(got.table_rows, c.expected_rows);
 	EXPECT_EQ(got.echo, c.echo);
-	// The leftover stays in working_value; otherwise everything is divided out.
-	EXPECT_EQ(got.left_over, *c.echo != '\0' ? c.expected_rows.back().first : 1);
 }
 
 const FactorCase trivial_cases[] = {

@@ -30,7 +30,7 @@ factor_table table_of(const rows& factors)
 std::string report(std::int32_t elapsed_ms, std::int32_t query_value, const rows& factors)
 {
 	const factor_table table = table_of(factors);
-	return test::captured_stdout([&] { print_report(elapsed_ms, query_value, table); });
+	return test::written_by([&](output_stream& out) { print_report(out, elapsed_ms, query_value, table); });
 }
 
 struct SecondsCase {

@@ -1,10 +1,11 @@
-// Helpers shared by the unit tests: capturing standard output, and Shift_JIS
-// bytes made from readable UTF-8 text by the C library's iconv, which knows
-// nothing of the program.
+// Helpers shared by the unit tests: streams over scratch files, and
+// Shift_JIS bytes made from readable UTF-8 text by the C library's iconv,
+// which knows nothing of the program.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <iconv.h>
 #include <stdexcept>
 #include <string>
@@ -14,17 +15,63 @@
 
 #include "gtest/gtest.h"
 
+#include "soinsu/streams.hpp"
+
 namespace soinsu::test {
 
 // The rows of a factor table after the sentinel: (prime, exponent).
 using rows = std::vector<std::pair<std::int32_t, std::int32_t>>;
 
-// Runs action with standard output captured and returns what it wrote.
-template <class Action> std::string captured_stdout(Action&& action)
+// A scratch file, removed when it goes out of scope.
+class scratch_file {
+public:
+	scratch_file() : file_(std::tmpfile())
+	{
+		if (file_ == nullptr) {
+			throw std::runtime_error("no scratch file");
+		}
+	}
+	explicit scratch_file(std::string_view bytes) : scratch_file()
+	{
+		std::fwrite(bytes.data(), 1, bytes.size(), file_);
+		std::rewind(file_);
+	}
+	scratch_file(const scratch_file&) = delete;
+	scratch_file& operator=(const scratch_file&) = delete;
+	~scratch_file()
+	{
+		std::fclose(file_);
+	}
+
+	int fd() const
+	{
+		return fileno(file_);
+	}
+
+	// Returns everything written to the file.
+	std::string contents() const
+	{
+		std::rewind(file_);
+		std::string text;
+		char chunk[4096];
+		for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, file_)) > 0;) {
+			text.append(chunk, got);
+		}
+		return text;
+	}
+
+private:
+	std::FILE* file_;
+};
+
+// Runs action on an output stream and returns what it wrote.
+template <class Action> std::string written_by(Action&& action)
 {
-	testing::internal::CaptureStdout();
-	action();
-	return testing::internal::GetCapturedStdout();
+	const scratch_file file;
+	output_stream out(file.fd());
+	action(out);
+	EXPECT_TRUE(flush(out));
+	return file.contents();
 }
 
 // Names each case of a parameterized test after its name field.

@@ -4,18 +4,20 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
+
+#include "soinsu/factorize.hpp"
+#include "soinsu/streams.hpp"
 
 namespace soinsu {
 
 // 254 characters and the terminating zero.
 inline constexpr std::size_t line_buffer_size = 255;
 
-// Reads one line from stream into line_buffer without its line feed (and
+// Reads one line from in into line_buffer without its line feed (and
 // without a carriage return right before it), keeping the first 254 bytes
-// and dropping the rest; returns false when the stream ends or fails
+// and dropping the rest; returns false when the input ends or fails
 // before a byte of the line is read.
-bool read_line(std::FILE* stream, char (&line_buffer)[line_buffer_size]);
+bool read_line(input_stream& in, char (&line_buffer)[line_buffer_size]);
 
 // Returns the decimal number at the start of the zero-terminated text:
 // white space (tab, line feed, vertical tab, form feed, carriage return,
@@ -30,9 +32,14 @@ std::int32_t clock_ms();
 // Returns end - start in wrapping signed 32-bit arithmetic.
 std::int32_t elapsed_between(std::int32_t start, std::int32_t end);
 
-// Runs queries until a line converts to 0 or the input ends, then ends the
-// process with status 0, or with status 1 as soon as reading standard input
-// or writing standard output fails; never returns.
-[[noreturn]] void run_console();
+// A query's factoring step: fills the empty table with the factors of
+// query_value and returns the prime to echo, or 0 (as factorize does).
+using factor_step = std::int32_t (*)(std::int32_t query_value, factor_table& table);
+
+// Runs queries, reading lines from in and writing to out, until a line
+// converts to 0 or the input ends; returns the exit status: 0, or 1 once a
+// read or a write has failed, which it then names in one line on standard
+// error.
+int run_console(input_stream& in, output_stream& out, factor_step step);
 
 } // namespace soinsu

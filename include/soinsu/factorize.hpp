@@ -1,12 +1,15 @@
 // The trial-division factorizer and the table it fills.
 //
 // Each distinct prime factor of a query's number goes into a factor_table
-// row with its exponent, in increasing order of the prime; the process-wide
-// working_value is left holding the echoed prime, or 1.
+// row with its exponent, in increasing order of the prime. The prime
+// factor above the square root of the number, when there is one, is the
+// one the console echoes.
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 namespace soinsu {
 
@@ -25,51 +28,43 @@ struct factor_table {
 	std::int32_t count;
 };
 
-// The part of the query's number not yet divided out.
-extern std::int32_t working_value;
-
 // Puts table into its empty state: count 0 and the sentinel row 0.
 void clear_factor_table(factor_table& table);
 
-// Returns the largest divisor the odd-divisor loop tests for query_value,
-// that is floor(sqrt(query_value)); query_value must be at least 1.
+// Returns floor(sqrt(query_value)), the largest divisor a trial division
+// of query_value tests; query_value must be at least 1.
 std::int32_t divisor_bound(std::int32_t query_value);
 
-// The ways of searching for prime factors, one for each instruction set
-// that can test many primes at once; all of them give the same results.
-enum class search_path {
-	portable, // one prime at a time, on any CPU
-	sse2,     // 4 primes an instruction, on every x86-64 CPU
-	avx2,     // 8
-	avx512,   // 16
+// One way of searching the table of odd primes for the next divisor of a
+// number. search returns the first row from `from` on whose prime divides
+// n, looking at every row below `to` whose prime p has p * p <= n (and
+// perhaps at a few rows more); the table's row count when there is none.
+struct search_path {
+	const char* name;  // as the benchmarks and the tests print it
+	const char* needs; // the instruction set the CPU must have, as its makers name it; nullptr for none
+	std::size_t (*search)(std::uint32_t n, std::size_t from, std::size_t to); // nullptr: not in this build
+	bool (*cpu_runs)();        // whether this CPU has what the path needs; nullptr: every CPU does
+	std::size_t rows_per_test; // about as many rows as it searches in the time of one primality test
 };
 
-// Every path, narrowest first.
-inline constexpr search_path search_paths[] = {search_path::portable, search_path::sse2, search_path::avx2,
-                                               search_path::avx512};
+// Every path for this kind of CPU, narrowest first, whether this build has
+// it or not; the first, the portable one, is always there.
+std::span<const search_path> search_paths();
 
 // Returns whether this build has path and this CPU can run it.
-bool path_available(search_path path);
+bool path_available(const search_path& path);
 
 // Returns the path that factorize takes: the widest one available, found
 // at the first call.
-search_path chosen_path();
+const search_path& chosen_path();
 
 // Fills the empty table with the prime factorization of query_value (at
 // least 1), searching along path, which must be available; returns its
 // prime factor above the square root of query_value, the last row, or 0
-// when it has none. Writes nothing but the table.
-std::int32_t factor_on(search_path path, std::int32_t query_value, factor_table& table);
+// when it has none.
+std::int32_t factor_on(const search_path& path, std::int32_t query_value, factor_table& table);
 
-// Echoes the prime that factor_on returned to standard output, without a
-// line end, and leaves it in working_value; with 0, echoes nothing and
-// leaves 1. This is how factorize ends.
-void echo_leftover(std::int32_t echo);
-
-// Fills the empty table with the prime factorization of query_value (at
-// least 1) and echoes to standard output, without a line end, its prime
-// factor above the square root of query_value; leaves that prime in
-// working_value, or 1 when there is none.
-void factorize(std::int32_t query_value, factor_table& table);
+// The query's factoring step: factor_on along the chosen path.
+std::int32_t factorize(std::int32_t query_value, factor_table& table);
 
 } // namespace soinsu

@@ -6,6 +6,8 @@
 // are plain ASCII and are not kept here.
 #pragma once
 
+#include "soinsu/streams.hpp"
+
 namespace soinsu {
 
 namespace shift_jis {
@@ -53,18 +55,14 @@ enum class message_line { title, instruction, progress };
 
 // Chooses how the messages go out: as Shift_JIS, converted for the
 // terminal on standard output, or as UTF-16 text on a Windows console.
-// run_console calls it once, before it writes anything; until then the
+// The program calls it once, before it writes anything; until then the
 // messages go out as Shift_JIS.
 void choose_messages();
 
-// Writes one of the message lines to standard output.
-void write_message(message_line line);
+// Writes one of the message lines to out.
+void write_message(output_stream& out, message_line line);
 
-// Writes the elapsed-seconds line for seconds to standard output.
-void write_seconds_line(long seconds);
-
-// Returns whether a message was lost on the way to a Windows console, a
-// failure that the error indicator of standard output does not show.
-bool messages_lost();
+// Writes the elapsed-seconds line for seconds to out.
+void write_seconds_line(output_stream& out, long seconds);
 
 } // namespace soinsu

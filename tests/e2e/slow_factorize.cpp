@@ -1,19 +1,20 @@
-// A factoring step that takes as long as a test says, for a build of the
-// program whose clock readings a test can see in the seconds line.
+// The program with a factoring step that takes as long as a test says, so
+// that a test can see the loop's clock readings in the seconds line and
+// its output arriving while the factoring is still going on.
 //
 // SOINSU_FACTORIZE_MS holds the milliseconds that each query's factoring
 // takes, one number per query, separated by commas ("1500,2500"); queries
-// past the list, or without it, take no added time. Linked in place of
-// the program's own factorize, which it otherwise follows.
+// past the list, or without it, take no added time. The step sleeps that
+// long, then factors as the program's own step does.
 #include <chrono>
 #include <cstdlib>
 #include <thread>
 
-#include "soinsu/factorize.hpp"
+#include "soinsu/program.hpp"
 
-namespace soinsu {
+namespace {
 
-void factorize(std::int32_t query_value, factor_table& table)
+std::int32_t slow_factorize(std::int32_t query_value, soinsu::factor_table& table)
 {
 	static const char* next = std::getenv("SOINSU_FACTORIZE_MS");
 	if (next != nullptr && *next != '\0') {
@@ -22,7 +23,12 @@ void factorize(std::int32_t query_value, factor_table& table)
 		next = *end == ',' ? end + 1 : end;
 		std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 	}
-	echo_leftover(factor_on(chosen_path(), query_value, table));
+	return soinsu::factorize(query_value, table);
 }
 
-} // namespace soinsu
+} // namespace
+
+int main(int argc, char** argv)
+{
+	return soinsu::run_program(argc, argv, slow_factorize);
+}

@@ -1,28 +1,28 @@
 // Fuzz target: arbitrary bytes as the program's standard input.
 //
-// The bytes are read line by line as the console reads them; each line is
-// converted, factored and reported, and every result is checked against a
-// computation of its own here:
-//   - the value equals a plain parse of the same line, clamped to 32 bits;
+// The real query loop runs on the bytes, from a scratch file into another,
+// with a factoring step that factors each query along every search path
+// this CPU runs and checks them against the portable path and against a
+// computation of its own:
 //   - the rows are strictly increasing primes with exponents of at least 1
 //     whose product is the value;
 //   - the echo is the largest prime factor, exactly when it is odd and its
-//     square is above the value;
-//   - the report's seconds are elapsed_ms / 1000 toward zero, and its
-//     product line reads back as the value.
-// A line converting to 0 ends the session, as it ends the program.
+//     square is above the value.
+// Then the whole output is read back, query by query: each value equals a
+// plain parse of its line, clamped to 32 bits; the echo line, the seconds
+// line and the product line, which reads back as the value, are in their
+// places; a line converting to 0 ends the session after its progress line.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 #include "soinsu/console.hpp"
 #include "soinsu/factorize.hpp"
 #include "soinsu/messages.hpp"
-#include "soinsu/report.hpp"
 
 namespace {
 
@@ -100,33 +100,6 @@ bool is_prime(std::int64_t n)
 	return true;
 }
 
-// Empties the scratch file that stands in for standard output; at the
-// first call, puts it there.
-void clear_output()
-{
-	static const bool redirected = [] {
-		std::FILE* scratch = std::tmpfile();
-		return scratch != nullptr && dup2(fileno(scratch), STDOUT_FILENO) >= 0;
-	}();
-	std::fflush(stdout);
-	if (!redirected || ftruncate(STDOUT_FILENO, 0) != 0 || lseek(STDOUT_FILENO, 0, SEEK_SET) != 0) {
-		std::abort();
-	}
-}
-
-// Returns what was written to standard output since it was last emptied.
-std::string take_output()
-{
-	std::fflush(stdout);
-	const off_t size = lseek(STDOUT_FILENO, 0, SEEK_CUR);
-	std::string text(static_cast<std::size_t>(size), '\0');
-	if (pread(STDOUT_FILENO, text.data(), text.size(), 0) != size) {
-		std::abort();
-	}
-	clear_output();
-	return text;
-}
-
 // Reads "Q =p^e*p*..." back into its value and product; false when the
 // line is not of that form.
 bool read_product(const std::string& line, std::int64_t& value, std::int64_t& product)
@@ -168,92 +141,146 @@ bool read_product(const std::string& line, std::int64_t& value, std::int64_t& pr
 	}
 }
 
-void check_query(std::string_view line, std::int32_t value, std::int32_t elapsed_ms)
+// Checks one query's factorization, as the factoring step found it.
+void check_factors(std::int32_t query_value, const factor_table& table, std::int32_t echo)
 {
-	const std::int32_t query_value = value < 1 ? 1 : value;
-	factor_table table;
-	clear_factor_table(table);
-	working_value = query_value;
-	factorize(query_value, table);
-	const std::string echo = take_output();
-
-	check(table.count >= 0 && table.count <= 9, "at most nine rows", line);
-	check(table.primes[0] == 1 && table.exponents[0] == 1, "sentinel row untouched", line);
+	const std::string value = std::to_string(query_value);
+	check(table.count >= 0 && table.count <= 9, "at most nine rows", value);
+	check(table.primes[0] == 1 && table.exponents[0] == 1, "sentinel row untouched", value);
 	std::int64_t product = 1;
 	for (std::size_t row = 1; row <= static_cast<std::size_t>(table.count); ++row) {
 		const std::int64_t prime = table.primes[row];
-		check(is_prime(prime), "each row holds a prime", line);
-		check(row == 1 || prime > table.primes[row - 1], "primes strictly increase", line);
-		check(table.exponents[row] >= 1, "exponents are at least 1", line);
+		check(is_prime(prime), "each row holds a prime", value);
+		check(row == 1 || prime > table.primes[row - 1], "primes strictly increase", value);
+		check(table.exponents[row] >= 1, "exponents are at least 1", value);
 		for (std::int32_t i = 0; i < table.exponents[row]; ++i) {
 			product *= prime;
-			check(product <= query_value, "product stays within the value", line);
+			check(product <= query_value, "product stays within the value", value);
 		}
 	}
-	check(product == query_value, "product of the rows is the value", line);
-
-	std::string expected_echo;
+	check(product == query_value, "product of the rows is the value", value);
+	std::int64_t expected_echo = 0;
 	if (table.count > 0) {
 		const std::int64_t largest = table.primes[static_cast<std::size_t>(table.count)];
 		if (largest % 2 == 1 && largest * largest > query_value) {
-			expected_echo = std::to_string(largest);
+			expected_echo = largest;
 		}
 	}
-	check(echo == expected_echo, "echo exactly for an odd prime above the square root", line);
-	check(working_value == (expected_echo.empty() ? 1 : std::stoll(expected_echo)), "working_value left over",
-	      line);
-
-	print_report(elapsed_ms, query_value, table);
-	const std::string report = take_output();
-	const std::string seconds_suffix = std::string(shift_jis::seconds_format).substr(3);
-	const std::string seconds = std::to_string(elapsed_ms / 1000);
-	check(report.compare(0, seconds.size(), seconds) == 0, "seconds toward zero", line);
-	const std::size_t product_at = seconds.size() + seconds_suffix.size();
-	check(report.compare(seconds.size(), seconds_suffix.size(), seconds_suffix) == 0, "seconds line text",
-	      line);
-	check(report.size() > product_at + 3 && report.compare(report.size() - 3, 3, "\n\n\n") == 0,
-	      "report ends in three line ends", line);
-	const std::string product_line = report.substr(product_at, report.size() - product_at - 3);
-	std::int64_t read_value = 0;
-	std::int64_t read_product_value = 0;
-	check(read_product(product_line, read_value, read_product_value), "product line is well formed", line);
-	check(read_value == query_value && read_product_value == query_value, "product line reads back", line);
+	check(echo == expected_echo, "echo exactly for an odd prime above the square root", value);
 }
+
+// The factoring step the loop runs: every available path must give what
+// the portable one gives.
+std::int32_t checked_step(std::int32_t query_value, factor_table& table)
+{
+	const std::int32_t echo = factor_on(search_paths()[0], query_value, table);
+	check_factors(query_value, table, echo);
+	for (const search_path& path : search_paths()) {
+		if (!path_available(path)) {
+			continue;
+		}
+		factor_table other;
+		clear_factor_table(other);
+		const bool same =
+		    factor_on(path, query_value, other) == echo && other.count == table.count &&
+		    std::equal(table.primes.begin(), table.primes.begin() + table.count + 1, other.primes.begin()) &&
+		    std::equal(table.exponents.begin(), table.exponents.begin() + table.count + 1,
+		               other.exponents.begin());
+		check(same, path.name, std::to_string(query_value));
+	}
+	return echo;
+}
+
+// Reads the output back from at, one expected piece after another.
+struct reader {
+	const std::string& text;
+	std::size_t at = 0;
+
+	// Takes text up to and including the next line feed.
+	std::string take_line(std::string_view line)
+	{
+		const std::size_t end = text.find('\n', at);
+		check(end != std::string::npos, "output line ends", line);
+		std::string got = text.substr(at, end + 1 - at);
+		at = end + 1;
+		return got;
+	}
+
+	void expect(std::string_view piece, const char* what, std::string_view line)
+	{
+		check(text.compare(at, piece.size(), piece) == 0, what, line);
+		at += piece.size();
+	}
+};
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-	clear_output();
-	const std::string input(reinterpret_cast<const char*>(data), size);
+	// A bound on the queries of one input keeps the runs quick: the input
+	// is cut after its 16th line.
+	constexpr std::size_t most_queries = 16;
+	std::string input(reinterpret_cast<const char*>(data), size);
+	std::size_t cut = 0;
+	for (std::size_t line = 0; line < most_queries && cut != std::string::npos; ++line) {
+		cut = input.find('\n', cut);
+		cut = cut == std::string::npos ? cut : cut + 1;
+	}
+	if (cut != std::string::npos) {
+		input.resize(cut);
+	}
 	const std::vector<std::string> lines = expected_lines(input);
 
-	std::FILE* stream = std::tmpfile();
-	if (stream == nullptr) {
+	std::FILE* in_file = std::tmpfile();
+	std::FILE* out_file = std::tmpfile();
+	if (in_file == nullptr || out_file == nullptr) {
 		std::abort();
 	}
-	std::fwrite(input.data(), 1, input.size(), stream);
-	std::rewind(stream);
+	std::fwrite(input.data(), 1, input.size(), in_file);
+	std::fflush(in_file);
+	std::rewind(in_file);
+	output_stream out(fileno(out_file));
+	input_stream in(fileno(in_file), &out);
+	check(run_console(in, out, checked_step) == 0, "status 0", input);
 
-	// A bound on the queries of one input keeps the runs quick.
-	constexpr std::size_t most_queries = 16;
-	char line_buffer[line_buffer_size];
-	std::size_t read = 0;
-	for (; read < lines.size() && read < most_queries; ++read) {
-		const std::string& line = lines[read];
-		check(read_line(stream, line_buffer), "a line where the input has one", line);
-		check(std::string_view(line_buffer, line.size()) == line && line_buffer[line.size()] == '\0',
-		      "the line as stored", line);
-		const std::int32_t value = decimal_value(line_buffer);
-		check(value == expected_value(line), "the value of the line", line);
+	std::string output;
+	std::rewind(out_file);
+	char chunk[4096];
+	for (std::size_t got; (got = std::fread(chunk, 1, sizeof chunk, out_file)) > 0;) {
+		output.append(chunk, got);
+	}
+	std::fclose(in_file);
+	std::fclose(out_file);
+
+	const std::string prompt = std::string(shift_jis::title_line) + shift_jis::instruction_line;
+	const std::string seconds_suffix = std::string(shift_jis::seconds_format).substr(3);
+	reader r{output};
+	r.expect(prompt, "the first prompt", input);
+	for (const std::string& line : lines) {
+		r.expect(shift_jis::progress_line, "the progress line", line);
+		const std::int64_t value = expected_value(line);
 		if (value == 0) {
 			break;
 		}
-		check_query(line, value, static_cast<std::int32_t>(static_cast<std::uint32_t>(value) * 2654435761U));
+		const std::int64_t query_value = value < 1 ? 1 : value;
+		const std::string echo = r.take_line(line);
+		check(echo == "\n" || std::stoll(echo) > 1, "the echo line", line);
+		const std::string seconds = r.take_line(line);
+		check(seconds.size() > seconds_suffix.size() &&
+		          seconds.compare(seconds.size() - seconds_suffix.size(), seconds_suffix.size(),
+		                          seconds_suffix) == 0,
+		      "the seconds line", line);
+		std::string product_line = r.take_line(line);
+		product_line.pop_back();
+		std::int64_t read_value = 0;
+		std::int64_t read_product_value = 0;
+		check(read_product(product_line, read_value, read_product_value), "product line is well formed",
+		      line);
+		check(read_value == query_value && read_product_value == query_value, "product line reads back",
+		      line);
+		r.expect("\n\n", "two empty lines", line);
+		r.expect(prompt, "the next prompt", line);
 	}
-	if (read == lines.size()) {
-		check(!read_line(stream, line_buffer), "no line past the end of the input", input);
-	}
-	std::fclose(stream);
+	check(r.at == output.size(), "nothing after the end", input);
 	return 0;
 }

@@ -1,0 +1,75 @@
+// The program's own standard input and output: a line writer and a line
+// reader over descriptors, which own every read and write the program
+// makes.
+//
+// Output is line-buffered: what is put goes out at the line end it holds,
+// and everything pending goes out before the reader asks its source for
+// more, so a prompt is always visible while the program waits. A write
+// interrupted by a signal is retried, a short one continued, and one on a
+// non-blocking descriptor that is not ready waits until it is. The first
+// write that truly fails ends all output: what went out is an exact prefix
+// of the whole, and the stream keeps that failure's error number.
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+namespace soinsu {
+
+// 4096 bytes of pending output or of input read ahead; a line of output is
+// never longer than a few hundred bytes.
+inline constexpr std::size_t stream_buffer_size = 4096;
+
+struct output_stream {
+	explicit output_stream(int descriptor) : fd(descriptor)
+	{
+	}
+
+	int fd;
+	int error = 0; // the first failed write's error number; 0 while none has failed
+	std::size_t pending = 0;
+	char buffer[stream_buffer_size];
+};
+
+// Appends text to out, and sends all that is pending when text holds a
+// line feed; does nothing once a write has failed.
+void put(output_stream& out, std::string_view text);
+
+// Sends everything pending; returns false when a write has failed, now or
+// before.
+bool flush(output_stream& out);
+
+#ifdef _WIN32
+// Writes text to the console on out, after everything pending.
+void put_console(output_stream& out, const wchar_t* text);
+#endif
+
+// Where the reader gets its bytes.
+enum class input_source {
+	descriptor,   // read(2), or the C library's _read on Windows
+	line_editor,  // lines typed and edited on a terminal, with history
+	wide_console, // a Windows console read as UTF-16, converted to code page 932
+};
+
+struct input_stream {
+	input_stream(int descriptor, output_stream* tied_to, input_source from = input_source::descriptor)
+	    : fd(descriptor), tied(tied_to), source(from)
+	{
+	}
+
+	int fd;
+	output_stream* tied; // flushed before every refill; may be null
+	input_source source;
+	int error = 0; // the failed read's error number; 0 while none has failed
+	bool ended = false;
+	std::size_t next = 0;
+	std::size_t filled = 0;
+	char buffer[stream_buffer_size];
+};
+
+// Reads more of the input into in's empty buffer; returns false at the
+// end of the input, after a failed read, or when the tied output has
+// failed (nothing more is read once an answer has been lost).
+bool refill(input_stream& in);
+
+} // namespace soinsu

@@ -1,0 +1,182 @@
+// The line writer and the line reader: every byte the program reads or
+// writes on its standard streams goes through here.
+//
+// On POSIX hosts both sit on read(2) and write(2). EINTR is retried, a
+// short write continued, and EAGAIN (a descriptor left non-blocking by
+// whoever handed it over) waits in poll until the descriptor is ready. On
+// Windows the C library's _read and _write keep their text mode, which
+// turns line feeds into CR LF on the way out and back on the way in.
+#include "soinsu/streams.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "line_editor.hpp"
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <poll.h>
+#include <unistd.h>
+#endif
+
+namespace soinsu {
+
+namespace {
+
+#ifndef _WIN32
+
+// Waits until fd is ready for events; false when poll itself fails.
+bool wait_until_ready(int fd, short events)
+{
+	pollfd ready{fd, events, 0};
+	for (;;) {
+		if (poll(&ready, 1, -1) >= 0) {
+			return true;
+		}
+		if (errno != EINTR) {
+			return false;
+		}
+	}
+}
+
+#endif
+
+// Writes all size bytes of data to fd; returns 0, or the error number of
+// the write that failed.
+int write_all(int fd, const char* data, std::size_t size)
+{
+	while (size > 0) {
+#ifdef _WIN32
+		const int chunk = static_cast<int>(std::min<std::size_t>(size, 1U << 30));
+		const int written = _write(fd, data, static_cast<unsigned>(chunk));
+		if (written <= 0) {
+			return errno != 0 ? errno : EIO;
+		}
+#else
+		const ssize_t written = write(fd, data, size);
+		if (written < 0) {
+			if (errno == EINTR) {
+				continue;
+			}
+			if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_ready(fd, POLLOUT)) {
+				continue;
+			}
+			return errno != 0 ? errno : EIO;
+		}
+		if (written == 0) {
+			return EIO; // write(2) moves at least a byte of a non-empty buffer, or fails
+		}
+#endif
+		data += written;
+		size -= static_cast<std::size_t>(written);
+	}
+	return 0;
+}
+
+// Reads at most size bytes from fd into data; returns the count, 0 at the
+// end of the input, or -1 with in.error set.
+long read_some(input_stream& in, char* data, std::size_t size)
+{
+	for (;;) {
+#ifdef _WIN32
+		const int got = _read(in.fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1U << 30)));
+#else
+		const ssize_t got = read(in.fd, data, size);
+#endif
+		if (got >= 0) {
+			return static_cast<long>(got);
+		}
+#ifndef _WIN32
+		if (errno == EINTR) {
+			continue;
+		}
+		if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_ready(in.fd, POLLIN)) {
+			continue;
+		}
+#endif
+		in.error = errno != 0 ? errno : EIO;
+		return -1;
+	}
+}
+
+} // namespace
+
+bool flush(output_stream& out)
+{
+	if (out.error == 0 && out.pending > 0) {
+		out.error = write_all(out.fd, out.buffer, out.pending);
+	}
+	out.pending = 0;
+	return out.error == 0;
+}
+
+void put(output_stream& out, std::string_view text)
+{
+	if (out.error != 0) {
+		return;
+	}
+	if (text.size() > sizeof out.buffer - out.pending) {
+		if (!flush(out)) {
+			return;
+		}
+		if (text.size() > sizeof out.buffer) {
+			out.error = write_all(out.fd, text.data(), text.size());
+			return;
+		}
+	}
+	std::memcpy(out.buffer + out.pending, text.data(), text.size());
+	out.pending += text.size();
+	if (text.find('\n') != std::string_view::npos) {
+		flush(out);
+	}
+}
+
+#ifdef _WIN32
+void put_console(output_stream& out, const wchar_t* text)
+{
+	if (!flush(out)) {
+		return;
+	}
+	const auto length = static_cast<DWORD>(std::wcslen(text));
+	DWORD written = 0;
+	if (WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), text, length, &written, nullptr) == 0 ||
+	    written != length) {
+		out.error = EIO;
+	}
+}
+#endif
+
+bool refill(input_stream& in)
+{
+	in.next = 0;
+	in.filled = 0;
+	if (in.ended || in.error != 0) {
+		return false;
+	}
+	// The prompt must be out before the program waits for an answer, and
+	// nothing more is read once an answer has been lost.
+	if (in.tied != nullptr && !flush(*in.tied)) {
+		return false;
+	}
+	long got = 0;
+	switch (in.source) {
+	case input_source::descriptor:
+		got = read_some(in, in.buffer, sizeof in.buffer);
+		break;
+	case input_source::line_editor:
+	case input_source::wide_console:
+		got = read_edited_line(in.buffer, sizeof in.buffer, in.error);
+		break;
+	}
+	if (got <= 0) {
+		in.ended = got == 0;
+		return false;
+	}
+	in.filled = static_cast<std::size_t>(got);
+	return true;
+}
+
+} // namespace soinsu

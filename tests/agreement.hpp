@@ -1,0 +1,142 @@
+// What the factorizer's search paths are held to: the plain trial division
+// by 2 and then every odd number up to the square root of the query, with
+// the early stop once nothing is left. Each path must give the same rows
+// and the same echo on every value; the values are shared out among
+// threads.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "gtest/gtest.h"
+
+#include "soinsu/factorize.hpp"
+
+namespace soinsu::test {
+
+struct result {
+	std::vector<std::int32_t> rows; // prime, exponent, prime, exponent, ...
+	std::int32_t echo;              // 0 for none
+
+	bool operator==(const result&) const = default;
+};
+
+// The plain loop, a remainder per tested divisor, the bound from the
+// query, every divisor tested again for as long as it divides.
+inline result reference(std::int32_t query_value)
+{
+	result r{{}, 0};
+	std::int32_t rest = query_value;
+	std::int32_t last = 0;
+	const auto divide = [&](std::int32_t d) {
+		if (d != last) {
+			r.rows.insert(r.rows.end(), {d, 0});
+		}
+		++r.rows.back();
+		last = d;
+		rest /= d;
+	};
+	while (rest % 2 == 0) {
+		divide(2);
+	}
+	for (std::int32_t d = 3; d <= query_value / d && rest != 1;) {
+		if (rest % d == 0) {
+			divide(d);
+		} else {
+			d += 2;
+		}
+	}
+	if (rest != 1) {
+		r.rows.insert(r.rows.end(), {rest, 1});
+		r.echo = rest;
+	}
+	return r;
+}
+
+inline result factored(const search_path& path, std::int32_t query_value)
+{
+	factor_table table;
+	clear_factor_table(table);
+	result r{{}, factor_on(path, query_value, table)};
+	for (std::size_t row = 1; row <= static_cast<std::size_t>(table.count); ++row) {
+		r.rows.insert(r.rows.end(), {table.primes[row], table.exponents[row]});
+	}
+	return r;
+}
+
+// Runs check(i) for every index from 0 to count - 1, spread over threads.
+template <class Check> void spread(std::size_t count, Check check)
+{
+	const std::size_t workers = std::clamp(std::thread::hardware_concurrency(), 1U, 16U);
+	std::vector<std::thread> threads;
+	for (std::size_t w = 0; w < workers; ++w) {
+		threads.emplace_back([&, w] {
+			for (std::size_t i = w; i < count; i += workers) {
+				check(i);
+			}
+		});
+	}
+	for (std::thread& thread : threads) {
+		thread.join();
+	}
+}
+
+// Returns the first few values on which path disagrees with what expected
+// gives for them.
+template <class Expected>
+std::vector<std::string> disagreements(const search_path& path, const std::vector<std::int32_t>& values,
+                                       Expected expected)
+{
+	std::vector<std::string> found;
+	std::mutex found_lock;
+	spread(values.size(), [&](std::size_t i) {
+		if (factored(path, values[i]) != expected(i)) {
+			const std::lock_guard hold(found_lock);
+			if (found.size() < 10) {
+				std::ostringstream what;
+				what << path.name << " differs for " << values[i];
+				found.push_back(what.str());
+			}
+		}
+	});
+	return found;
+}
+
+// Every path of this kind of CPU as a test parameter, named after it.
+class EveryPath : public testing::TestWithParam<const search_path*> {
+protected:
+	// Skips the test, saying why, when this build or this CPU lacks the path.
+	void SetUp() override
+	{
+		const search_path& path = *GetParam();
+		if (path.search == nullptr) {
+			GTEST_SKIP() << "this build has no " << path.needs << " path";
+		}
+		if (!path_available(path)) {
+			GTEST_SKIP() << "this CPU has no " << path.needs;
+		}
+	}
+};
+
+inline std::vector<const search_path*> every_path()
+{
+	std::vector<const search_path*> all;
+	for (const search_path& path : search_paths()) {
+		all.push_back(&path);
+	}
+	return all;
+}
+
+struct by_path_name {
+	std::string operator()(const testing::TestParamInfo<const search_path*>& info) const
+	{
+		return info.param->name;
+	}
+};
+
+} // namespace soinsu::test

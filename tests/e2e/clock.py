@@ -68,6 +68,33 @@ class Seconds(unittest.TestCase):
         self.assertEqual(stdout, expected([(12, 0)]))
 
 
+class LineEnds(unittest.TestCase):
+    def test_progress_line_reaches_the_pipe_while_the_factoring_goes_on(self):
+        # Every line must go out at its line end: the progress line is
+        # there to read while the factoring takes its 3 seconds, and what
+        # follows it only once the factoring is done.
+        env = dict(os.environ, LC_ALL="C", LANG="C", SOINSU_FACTORIZE_MS="3000")
+        process = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
+        prompt = (TITLE + INSTRUCTION).encode("cp932")
+        progress = PROGRESS.encode("cp932")
+        try:
+            self.assertEqual(process.stdout.read(len(prompt)), prompt)
+            process.stdin.write(b"7\n")
+            process.stdin.flush()
+            sent = time.monotonic()
+            self.assertEqual(process.stdout.read(len(progress)), progress)
+            self.assertLess(time.monotonic() - sent, 2.0, "the progress line waited for the factoring")
+            self.assertEqual(process.stdout.read(2), b"7\n")
+            self.assertGreaterEqual(time.monotonic() - sent, 2.9)
+            process.stdin.close()
+            self.assertEqual(process.wait(timeout=60), 0)
+        finally:
+            if process.poll() is None:
+                process.kill()
+                process.wait()
+            process.stdout.close()
+
+
 if __name__ == "__main__":
     COMMAND = [os.path.abspath(sys.argv.pop(1))]
     unittest.main(verbosity=2)

@@ -1,6 +1,6 @@
 """Whole sessions on the built program, compared byte for byte.
 
-Usage: sessions.py SOINSU [--wine LOADER]
+Usage: sessions.py SOINSU [--wine LOADER | --emulator COMMAND]
 
 The golden sessions in sessions/ hold the input as it is piped in and the
 expected output written readably in UTF-8; the output the program must
@@ -9,10 +9,12 @@ for the lines that end the program and the lines that are one query.
 
 With --wine, SOINSU is a Windows build run by the Wine loader named; its
 text-mode output has "\r\n" line ends, which the expected bytes get too.
+With --emulator, SOINSU is run by the command given (qemu-aarch64, say).
 """
 
 import os
 import pathlib
+import shlex
 import subprocess
 import sys
 import unittest
@@ -101,5 +103,8 @@ if __name__ == "__main__":
     if len(sys.argv) > 2 and sys.argv[1] == "--wine":
         COMMAND.insert(0, sys.argv[2])
         LINE_END = b"\r\n"
+        del sys.argv[1:3]
+    elif len(sys.argv) > 2 and sys.argv[1] == "--emulator":
+        COMMAND[0:0] = shlex.split(sys.argv[2])
         del sys.argv[1:3]
     unittest.main(verbosity=2)

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Runs the whole-session checks on the Windows build under Wine, in a
 # scratch Wine prefix: through pipes, in Wine's console on a tmux terminal,
-# and, when it is named, the Windows conversion check.
-# Usage: wine_sessions.sh SOINSU_EXE [CONVERT_CHECK_EXE]
+# and, when they are named, the Windows conversion check and the fixture
+# of the factorizer on every search path.
+# Usage: wine_sessions.sh SOINSU_EXE [CONVERT_CHECK_EXE [AGREEMENT_TEST_EXE]]
 set -euo pipefail
 exe=$1
 convert_check=${2:-}
+agreement_test=${3:-}
 loader=${WINE_LOADER:-/usr/lib/wine/wine64}
 server=/usr/lib/wine/wineserver
 
@@ -24,4 +26,7 @@ python3 "$here/terminal.py" "$exe" --wine "$loader"
 
 if [[ -n $convert_check ]]; then
 	"$loader" "$convert_check"
+fi
+if [[ -n $agreement_test ]]; then
+	"$loader" "$agreement_test"
 fi

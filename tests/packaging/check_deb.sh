@@ -2,13 +2,33 @@
 # Checks the Debian package: lintian finds no error in it; unpacked into a
 # scratch root, its soinsu passes the golden sessions; and, as root, it
 # installs, its man page is found, the installed program passes the
-# sessions, and it removes leaving none of its files behind.
+# sessions, and it removes leaving none of its files behind. Once it has
+# installed the package, it removes it again on every way out. Where it
+# cannot install (not root, or soinsu installed already) it says so and
+# leaves that out, except under CI (CI set), where that is a failure.
 # Usage: check_deb.sh SOINSU.DEB
 set -euo pipefail
 deb=$(realpath "$1")
 e2e=$(cd "$(dirname "$0")/../e2e" && pwd)
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+installed=false
+cleanup() {
+	if $installed; then
+		dpkg -r soinsu >/dev/null || true
+	fi
+	rm -rf "$scratch"
+}
+trap cleanup EXIT
+
+# Leaves the install check out, or under CI fails: it must run there.
+cannot_install() {
+	if [[ -n ${CI:-} ]]; then
+		echo "-- $1: the install check cannot run, and CI needs it" >&2
+		exit 1
+	fi
+	echo "-- $1: installing and removing left out"
+	exit 0
+}
 
 echo "-- lintian"
 lintian --fail-on error "$deb"
@@ -18,15 +38,14 @@ dpkg-deb -x "$deb" "$scratch/root"
 python3 "$e2e/sessions.py" "$scratch/root/usr/bin/soinsu"
 
 if ((EUID != 0)); then
-	echo "-- not root: installing and removing left out"
-	exit 0
+	cannot_install "not root"
 fi
 if dpkg-query -W -f='${Status}' soinsu 2>/dev/null | grep -q 'install ok installed'; then
-	echo "-- soinsu is installed on this machine already: installing and removing left out"
-	exit 0
+	cannot_install "soinsu is installed on this machine already"
 fi
 
 echo "-- installed"
+installed=true
 dpkg -i "$deb"
 mapfile -t files < <(dpkg-query -L soinsu)
 [[ $(command -v soinsu) == /usr/bin/soinsu ]]
@@ -35,6 +54,7 @@ python3 "$e2e/sessions.py" /usr/bin/soinsu
 
 echo "-- removed"
 dpkg -r soinsu
+installed=false
 left=()
 for file in "${files[@]}"; do
 	# The directories the package shares with others stay.

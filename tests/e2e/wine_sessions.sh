@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs the whole-session checks on the Windows build under Wine, in a
 # scratch Wine prefix: through pipes, in Wine's console on a tmux terminal,
-# and, when they are named, the Windows conversion check and the fixture
-# of the factorizer on every search path.
-# Usage: wine_sessions.sh SOINSU_EXE [CONVERT_CHECK_EXE [AGREEMENT_TEST_EXE]]
+# and, when they are named, the Windows conversion check and the tests of
+# the factorizer on every search path: the fixture and the long sweeps.
+# Usage: wine_sessions.sh SOINSU_EXE [CONVERT_CHECK_EXE [AGREEMENT_TEST_EXE SWEEP_TEST_EXE]]
 set -euo pipefail
 exe=$1
 convert_check=${2:-}
 agreement_test=${3:-}
+sweep_test=${4:-}
 loader=${WINE_LOADER:-/usr/lib/wine/wine64}
 server=/usr/lib/wine/wineserver
 
@@ -27,6 +28,8 @@ python3 "$here/terminal.py" "$exe" --wine "$loader"
 if [[ -n $convert_check ]]; then
 	"$loader" "$convert_check"
 fi
-if [[ -n $agreement_test ]]; then
-	"$loader" "$agreement_test"
-fi
+for factorizer_test in "$agreement_test" "$sweep_test"; do
+	if [[ -n $factorizer_test ]]; then
+		"$loader" "$factorizer_test"
+	fi
+done

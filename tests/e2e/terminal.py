@@ -50,13 +50,15 @@ class Terminal:
         ).stdout.decode("utf-8")
 
     def screen(self):
-        return self.tmux("capture-pane", "-p", "-t", "soinsu")
+        """The screen and everything that scrolled off it."""
+        return self.tmux("capture-pane", "-p", "-S", "-", "-t", "soinsu")
 
-    def wait_for(self, text, timeout=60):
+    def wait_for(self, text, timeout=60, times=1):
+        """Waits until text has been shown at least times times."""
         deadline = time.monotonic() + timeout
         while time.monotonic() < deadline:
             shown = self.screen()
-            if text in shown:
+            if shown.count(text) >= times:
                 return shown
             time.sleep(0.1)
         raise AssertionError(f"{text!r} never appeared; the screen:\n{self.screen()}")
@@ -93,6 +95,120 @@ class JapaneseOnScreen(unittest.TestCase):
             self.skipTest("Wine's console, not the program, reads the locale")
         self.session(uninstalled_utf8_locale())
 
+
+class LineEditing(unittest.TestCase):
+    """Typing at a terminal: libedit's keys, the session's history, and the
+    terminal left sane however the program ends."""
+
+    def setUp(self):
+        if WINE:
+            self.skipTest("Wine's console edits the lines itself")
+        self.scratch = tempfile.TemporaryDirectory()
+        program = " ".join(shlex.quote(part) for part in COMMAND)
+        self.command = f"{program}; echo exit-status=$?; echo modes: $({self.MODES}); sleep 60"
+        self.terminal = None
+
+    def tearDown(self):
+        if self.terminal is not None:
+            self.terminal.close()
+        self.scratch.cleanup()
+
+    def start(self, command=None):
+        self.terminal = Terminal(command or self.command, os.path.join(self.scratch.name, "tmux.sock"))
+        self.terminal.wait_for("リターンキーを押してください")
+
+    def keys(self, *keys):
+        self.terminal.tmux("send-keys", "-t", "soinsu", *keys)
+
+    def typed(self, *keys):
+        """Sends the keys, Enter, and waits for the next prompt."""
+        prompts = self.terminal.screen().count("リターンキーを押してください")
+        self.keys(*keys, "Enter")
+        deadline = time.monotonic() + 30
+        while self.terminal.screen().count("リターンキーを押してください") <= prompts:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"no new prompt after {keys}; the screen:\n{self.terminal.screen()}")
+            time.sleep(0.05)
+        return self.terminal.screen()
+
+    def test_keys_move_over_and_mend_the_line(self):
+        self.start()
+        cases = [
+            (("3", "Left", "6"), "63 =3^2*7"),
+            (("23", "Home", "1", "End", "4"), "1234 =2*617"),
+            (("9125", "Home", "Delete"), "125 =5^3"),
+            (("3", "C-a", "1", "C-e", "7"), "137 =137"),
+            (("1234", "BSpace", "BSpace"), "12 =2^2*3"),
+            (("999", "C-u", "97"), "97 =97"),
+        ]
+        for keys, product in cases:
+            with self.subTest(keys=keys):
+                self.assertIn(product, self.typed(*keys).splitlines())
+
+    def test_up_and_down_go_through_the_numbers_typed(self):
+        self.start()
+        self.typed("360")
+        self.typed("97")
+        shown = self.typed("Up", "Up")
+        self.assertEqual(shown.count("360 =2^3*3^2*5"), 2)
+        # The history is now 360, 97, 360.
+        shown = self.typed("Up", "Up", "Up", "Down")
+        self.assertEqual(shown.count("97 =97"), 2)
+
+    def test_pasted_lines_are_each_answered(self):
+        self.start()
+        self.terminal.tmux("set-buffer", "12\n360\n97\n")
+        self.terminal.tmux("paste-buffer", "-t", "soinsu")
+        shown = self.terminal.wait_for("97 =97")
+        for product in ("12 =2^2*3", "360 =2^3*3^2*5", "97 =97"):
+            self.assertIn(product, shown.splitlines())
+
+    def test_ctrl_d_on_an_empty_line_ends_with_status_0(self):
+        self.start()
+        self.keys("C-d")
+        self.assertIn("exit-status=0", self.terminal.wait_for("modes:"))
+
+    def test_full_width_digits_still_end_the_session(self):
+        self.start()
+        self.keys("３６０", "Enter")
+        shown = self.terminal.wait_for("exit-status=")
+        self.assertIn("exit-status=0", shown)
+        self.assertNotIn("360 =", shown)
+
+    def shell(self):
+        """Starts an interactive shell, which runs the program in a process
+        group of its own, as a user's shell does; returns the program's
+        command line."""
+        self.terminal = Terminal("env PS1='ready> ' bash --norc --noprofile -i", os.path.join(self.scratch.name, "tmux.sock"))
+        self.terminal.wait_for("ready>")
+        return " ".join(shlex.quote(part) for part in COMMAND)
+
+    MODES = "stty -a | tr ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo)' | tr '\\n' ' '"
+    # The quotes keep the typed command from showing the text it prints.
+    REPORT = "echo exit\"\"-status=$? mo\"\"des: $(stty -a | tr ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo)' | tr '\\n' ' ')"
+
+    def test_ctrl_c_ends_with_status_130_and_a_sane_terminal(self):
+        self.keys(self.shell(), "Enter")
+        self.terminal.wait_for("リターンキーを押してください")
+        self.keys("12", "C-c")
+        self.terminal.wait_for("ready>", timeout=10, times=2)  # the shell's prompt again
+        self.keys(self.REPORT, "Enter")
+        self.assertIn("exit-status=130 modes: icanon echo", self.terminal.wait_for("modes:"))
+
+    def test_ctrl_z_suspends_and_the_session_goes_on(self):
+        self.keys(self.shell(), "Enter")
+        self.terminal.wait_for("リターンキーを押してください")
+        self.keys("C-z")
+        self.terminal.wait_for("Stopped")
+        self.keys(self.REPORT, "Enter")
+        self.assertIn("exit-status=148 modes: icanon echo", self.terminal.wait_for("modes:"))
+        self.keys("fg", "Enter")
+        self.keys("360", "Enter")
+        self.terminal.wait_for("360 =2^3*3^2*5")
+        self.keys("0", "Enter")
+        self.terminal.wait_for("ready>", times=3)
+        self.keys(self.REPORT, "Enter")
+        self.assertIn("exit-status=0 modes: icanon echo", self.terminal.wait_for("status=0 modes:"))
 
 if __name__ == "__main__":
     COMMAND = [os.path.abspath(sys.argv.pop(1))]

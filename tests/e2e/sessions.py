@@ -37,9 +37,9 @@ def query(echo, product):
     return PROGRESS + echo + "\n" + seconds_line(0) + product + "\n\n\n" + TITLE + INSTRUCTION
 
 
-def run(stdin_bytes, locale="C"):
+def run(stdin_bytes, locale="C", arguments=()):
     env = dict(os.environ, LC_ALL=locale, LANG=locale, WINEDEBUG="-all")
-    return subprocess.run(COMMAND, input=stdin_bytes, capture_output=True, env=env, timeout=60)
+    return subprocess.run(COMMAND + list(arguments), input=stdin_bytes, capture_output=True, env=env, timeout=60)
 
 
 class GoldenSessions(unittest.TestCase):
@@ -96,6 +96,54 @@ class SingleQueries(unittest.TestCase):
                 result = run((line + "\n0\n").encode("cp932"))
                 self.assertEqual(result.returncode, 0)
                 self.assertEqual(result.stdout, sjis(TITLE + INSTRUCTION + query(echo, product) + PROGRESS))
+
+
+class CommandLine(unittest.TestCase):
+    """--help and --version answer and exit; any other argument is refused
+    before anything is read."""
+
+    def text(self, output):
+        return output.replace(LINE_END, b"\n").decode("ascii")
+
+    def test_help_is_plain_ascii_within_80_columns(self):
+        result = run(b"", arguments=["--help"])
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        help_text = self.text(result.stdout)
+        self.assertTrue(help_text.startswith("Usage: soinsu [--help | --version]\n"))
+        self.assertIn("iconv -f CP932 -t UTF-8", help_text)
+        self.assertLessEqual(max(len(line) for line in help_text.splitlines()), 80)
+
+    def test_version(self):
+        result = run(b"", arguments=["--version"])
+        self.assertEqual((result.returncode, self.text(result.stdout), result.stderr), (0, "soinsu 0.40\n", b""))
+
+    CASES = [
+        # arguments, the first line on standard error
+        (["360"], "soinsu: unexpected argument '360'"),
+        (["--frobnicate"], "soinsu: unrecognized option '--frobnicate'"),
+        (["--help", "360"], "soinsu: unexpected argument '360'"),
+        (["-"], "soinsu: unexpected argument '-'"),
+    ]
+
+    def test_anything_else_is_a_usage_error(self):
+        for arguments, message in self.CASES:
+            with self.subTest(arguments=arguments):
+                reader, writer = os.pipe()
+                os.write(writer, b"12\n")
+                os.close(writer)
+                try:
+                    env = dict(os.environ, LC_ALL="C", WINEDEBUG="-all")
+                    result = subprocess.run(
+                        COMMAND + arguments, stdin=reader, capture_output=True, env=env, timeout=60
+                    )
+                    left = os.read(reader, 100)
+                finally:
+                    os.close(reader)
+                self.assertEqual((result.returncode, result.stdout), (2, b""))
+                self.assertEqual(
+                    self.text(result.stderr), f"{message}\nTry 'soinsu --help' for more information.\n"
+                )
+                self.assertEqual(left, b"12\n", "standard input was read")
 
 
 if __name__ == "__main__":

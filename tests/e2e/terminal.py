@@ -96,6 +96,23 @@ class JapaneseOnScreen(unittest.TestCase):
         self.session(uninstalled_utf8_locale())
 
 
+class FullWidthDigits(unittest.TestCase):
+    def test_full_width_digits_end_the_session_as_on_a_japanese_console(self):
+        # Under Wine the console is at code page 437, whose own conversion
+        # of typed text would turn them into ASCII digits.
+        with tempfile.TemporaryDirectory() as scratch:
+            program = " ".join(shlex.quote(part) for part in COMMAND)
+            terminal = Terminal(f"{program}; echo exit-status=$?; sleep 60", os.path.join(scratch, "tmux.sock"))
+            try:
+                terminal.wait_for("リターンキーを押してください")
+                terminal.tmux("send-keys", "-t", "soinsu", "３６０", "Enter")
+                shown = terminal.wait_for("exit-status=")
+            finally:
+                terminal.close()
+        self.assertIn("exit-status=0", shown)
+        self.assertNotIn("360 =", shown)
+
+
 class LineEditing(unittest.TestCase):
     """Typing at a terminal: libedit's keys, the session's history, and the
     terminal left sane however the program ends."""
@@ -167,25 +184,6 @@ class LineEditing(unittest.TestCase):
         self.start()
         self.keys("C-d")
         self.assertIn("exit-status=0", self.terminal.wait_for("modes:"))
-
-    def test_full_width_digits_still_end_the_session(self):
-        self.start()
-        self.keys("３６０", "Enter")
-        shown = self.terminal.wait_for("exit-status=")
-        self.assertIn("exit-status=0", shown)
-        self.assertNotIn("360 =", shown)
-
-    def shell(self):
-        """Starts an interactive shell, which runs the program in a process
-        group of its own, as a user's shell does; returns the program's
-        command line."""
-        self.terminal = Terminal("env PS1='ready> ' bash --norc --noprofile -i", os.path.join(self.scratch.name, "tmux.sock"))
-        self.terminal.wait_for("ready>")
-        return " ".join(shlex.quote(part) for part in COMMAND)
-
-    MODES = "stty -a | tr ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo)' | tr '\\n' ' '"
-    # The quotes keep the typed command from showing the text it prints.
-    REPORT = "echo exit\"\"-status=$? mo\"\"des: $(stty -a | tr ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo)' | tr '\\n' ' ')"
 
     def test_ctrl_c_ends_with_status_130_and_a_sane_terminal(self):
         self.keys(self.shell(), "Enter")

@@ -12,15 +12,22 @@ powers, such as 360 =2^3*3^2*5. Its messages are Japanese, written as
 Shift_JIS bytes through pipes and converted for UTF-8 and EUC-JP terminals.
 Numbers run from 1 to 2147483647.]])
 set(CPACK_STRIP_FILES ON)
+# The MIT licence (SPDX identifier MIT). Debian keeps a package's licence
+# in its machine-readable copyright file, docs/copyright, which names it
+# Expat as Debian does; its control file has no field for one.
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 
 if(WIN32)
 	set(CPACK_GENERATOR ZIP)
+	# The zip unpacks into one folder of this name.
 	set(CPACK_PACKAGE_FILE_NAME soinsu-${PROJECT_VERSION}-windows-x86_64)
-	set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY OFF)
-	# A README that Notepad shows whole: plain text with CR LF line ends.
+	set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+	# A README and a licence that Notepad shows whole: plain text with CR LF
+	# line ends.
 	configure_file(${PROJECT_SOURCE_DIR}/docs/README-windows.txt ${PROJECT_BINARY_DIR}/README.txt
 		@ONLY NEWLINE_STYLE CRLF)
-	install(FILES ${PROJECT_BINARY_DIR}/README.txt DESTINATION .)
+	configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
+	install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
 else()
 	set(CPACK_GENERATOR DEB)
 	set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
@@ -28,6 +35,10 @@ else()
 	set(CPACK_DEBIAN_PACKAGE_SECTION math)
 	set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 	set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+	if(CMAKE_CROSSCOMPILING AND CMAKE_SYSTEM_PROCESSOR STREQUAL "aarch64")
+		# CPack asks dpkg, which answers for the machine building it.
+		set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE arm64)
+	endif()
 	set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 
 	# Debian's documentation files, compressed as the man page is.

@@ -18,6 +18,12 @@ if [[ -n $warnings ]]; then
 	exit 1
 fi
 rendered=$(LC_ALL=C.UTF-8 MANPAGER=cat man -l "$page")
-for section in NAME SYNOPSIS DESCRIPTION 'EXIT STATUS' CAVEATS; do
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS 'EXIT STATUS' CAVEATS; do
 	grep -q "^$section" <<<"$rendered" || { echo "no $section section" >&2; exit 1; }
 done
+# The example shows the two empty lines after the product line, as the
+# program writes them. (man-db squeezes runs of empty lines when it shows
+# a page; the page as groff sets it, which -T asks for, keeps both.)
+typeset=$(LC_ALL=C.UTF-8 man -Tutf8 -l "$page" 2>/dev/null)
+grep -A3 -x ' *360 =2^3\*3^2\*5' <<<"$typeset" | sed -n 2,3p | grep -cx '' | grep -qx 2 ||
+	{ echo "the example does not show two empty lines after the product line" >&2; exit 1; }

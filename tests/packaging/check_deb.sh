@@ -5,7 +5,9 @@
 # sessions, and it removes leaving none of its files behind. Once it has
 # installed the package, it removes it again on every way out. Where it
 # cannot install (not root, or soinsu installed already) it says so and
-# leaves that out, except under CI (CI set), where that is a failure.
+# leaves that out, except under CI (CI set), where that is a failure. A
+# package for another architecture (arm64 on an amd64 machine) is checked
+# unpacked only, its program run under qemu.
 # Usage: check_deb.sh SOINSU.DEB
 set -euo pipefail
 deb=$(realpath "$1")
@@ -35,6 +37,17 @@ lintian --fail-on error "$deb"
 
 echo "-- unpacked into a scratch root"
 dpkg-deb -x "$deb" "$scratch/root"
+architecture=$(dpkg-deb -f "$deb" Architecture)
+if [[ $architecture != "$(dpkg --print-architecture)" ]]; then
+	case $architecture in
+	arm64) emulator=qemu-aarch64 ;;
+	*) echo "no emulator known for $architecture" >&2; exit 1 ;;
+	esac
+	file "$scratch/root/usr/bin/soinsu"
+	python3 "$e2e/sessions.py" "$scratch/root/usr/bin/soinsu" --emulator "$emulator"
+	echo "-- a package for $architecture: checked unpacked, under $emulator"
+	exit 0
+fi
 python3 "$e2e/sessions.py" "$scratch/root/usr/bin/soinsu"
 
 if ((EUID != 0)); then

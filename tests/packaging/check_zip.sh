@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Checks the Windows zip: it unpacks to soinsu.exe and README.txt, the
-# README has CR LF line ends throughout, and the unpacked soinsu.exe passes
-# the golden sessions under Wine.
+# Checks the Windows zip: it unpacks into one folder named after it, which
+# holds soinsu.exe, README.txt and LICENSE.txt; the two texts have CR LF
+# line ends throughout; and the unpacked soinsu.exe passes the golden
+# sessions under Wine.
 # Usage: check_zip.sh SOINSU.ZIP
 set -euo pipefail
 zip=$(realpath "$1")
@@ -9,19 +10,23 @@ e2e=$(cd "$(dirname "$0")/../e2e" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
-python3 - "$zip" "$scratch/unpacked" <<'PYTHON'
+folder=$(basename "$zip" .zip)
+python3 - "$zip" "$scratch/unpacked" "$folder" <<'PYTHON'
 import sys
 import zipfile
 
-with zipfile.ZipFile(sys.argv[1]) as archive:
-    names = sorted(archive.namelist())
-    if names != ["README.txt", "soinsu.exe"]:
-        sys.exit(f"the zip holds {names}")
-    readme = archive.read("README.txt")
-    if readme.count(b"\n") == 0 or readme.count(b"\n") != readme.count(b"\r\n"):
-        sys.exit("README.txt has line ends other than CR LF")
-    archive.extractall(sys.argv[2])
+zip_path, into, folder = sys.argv[1:]
+with zipfile.ZipFile(zip_path) as archive:
+    names = sorted(name for name in archive.namelist() if not name.endswith("/"))
+    expected = [f"{folder}/{name}" for name in ("LICENSE.txt", "README.txt", "soinsu.exe")]
+    if names != expected:
+        sys.exit(f"the zip holds {names}, not {expected}")
+    for text in ("LICENSE.txt", "README.txt"):
+        data = archive.read(f"{folder}/{text}")
+        if data.count(b"\n") == 0 or data.count(b"\n") != data.count(b"\r\n"):
+            sys.exit(f"{text} has line ends other than CR LF")
+    archive.extractall(into)
 PYTHON
 
-bash "$e2e/wine_sessions.sh" "$scratch/unpacked/soinsu.exe"
+bash "$e2e/wine_sessions.sh" "$scratch/unpacked/$folder/soinsu.exe"
 echo "-- the zip unpacks to a soinsu.exe that passes the sessions"

@@ -11,8 +11,9 @@ output read from a pipe.
 - End to end: soinsu, then replay_output, which writes soinsu's recorded
   output with the same line buffering and reads a line after each
   instruction line, computing nothing.
-- The factoring core: bench_factorize's time per number on the path soinsu
-  takes, beside GNU factor's, whose start-up (one number) is taken off.
+- The factoring core: bench_factorize's time per number on every search
+  path this CPU runs (soinsu takes the widest), beside GNU factor's, whose
+  start-up (one number) is taken off.
 
 Each time is the best of N runs. Prints both tables of ratios and soinsu's
 peak memory; it asserts nothing about time.
@@ -80,18 +81,18 @@ def best(runs, action):
     return min((action() for _ in range(runs)), key=lambda result: result[0])
 
 
-def core_times(bench_factorize, path):
-    """bench_factorize's seconds per number on each set, on path."""
+def core_times(bench_factorize):
+    """bench_factorize's seconds per number on each set, by path."""
     result = subprocess.run(
-        [bench_factorize, f"--benchmark_filter=^factorize/{path}/", "--benchmark_format=json"],
+        [bench_factorize, "--benchmark_filter=^factorize/", "--benchmark_format=json"],
         check=True,
         capture_output=True,
     )
     times = {}
     for benchmark in json.loads(result.stdout)["benchmarks"]:
-        name = benchmark["name"].split("/")[2]
+        _, path, name = benchmark["name"].split("/")
         if name in SETS:
-            times[name] = benchmark["per_number"]
+            times.setdefault(path, {})[name] = benchmark["per_number"]
     return times
 
 
@@ -130,15 +131,18 @@ def main():
                 f" {peak / 1024:6.2f}MiB"
             )
 
-        print(f"\nThe factoring core, per number ({path} path; GNU factor's start-up taken off):")
-        print(f"{'set':12} {'soinsu':>10} {'factor':>10} {'ratio':>6}")
-        core = core_times(args.bench_factorize, path)
+        core = core_times(args.bench_factorize)
         startup_s, _, _ = best(args.repeat, lambda: piped_run(["factor"], b"1\n"))
+        gnu = {}
         for name in SETS:
             count = numbers[name].count(b"\n")
             factor_s, _, _ = best(args.repeat, lambda: piped_run(["factor"], numbers[name] * 5))
-            per_number = (factor_s - startup_s) / (5 * count)
-            print(f"{name:12} {core[name] * 1e6:8.3f}us {per_number * 1e6:8.3f}us {core[name] / per_number:6.2f}")
+            gnu[name] = (factor_s - startup_s) / (5 * count)
+        print(f"\nThe factoring core, per number, by path (soinsu takes {path}); GNU factor's start-up taken off:")
+        print(f"{'set':12} {'factor':>10}" + "".join(f" {p:>18}" for p in core))
+        for name in SETS:
+            cells = "".join(f" {core[p][name] * 1e6:8.3f}us ({core[p][name] / gnu[name]:4.2f}x)" for p in core)
+            print(f"{name:12} {gnu[name] * 1e6:8.3f}us{cells}")
 
 
 if __name__ == "__main__":

@@ -51,7 +51,7 @@ EditLine* editor = nullptr;
 History* history_of_session = nullptr;
 
 // The editor's own prompt is empty: the instruction line is the prompt.
-char* empty_prompt(EditLine*)
+char* empty_prompt(EditLine* /*unused*/)
 {
 	static char empty[] = "";
 	return empty;

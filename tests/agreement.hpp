@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -126,9 +127,8 @@ protected:
 inline std::vector<const search_path*> every_path()
 {
 	std::vector<const search_path*> all;
-	for (const search_path& path : search_paths()) {
-		all.push_back(&path);
-	}
+	std::transform(search_paths().begin(), search_paths().end(), std::back_inserter(all),
+	               [](const search_path& path) { return &path; });
 	return all;
 }
 

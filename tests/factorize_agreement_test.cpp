@@ -38,7 +38,8 @@ std::vector<std::int32_t> odd_primes_up_to(std::int32_t limit)
 	for (std::int32_t n = 3; n <= limit; n += 2) {
 		if (!composite[static_cast<std::size_t>(n)]) {
 			primes.push_back(n);
-			for (std::int64_t m = std::int64_t{n} * n; m <= limit; m += 2 * n) {
+			const std::int64_t step = 2 * static_cast<std::int64_t>(n);
+			for (std::int64_t m = step / 2 * n; m <= limit; m += step) {
 				composite[static_cast<std::size_t>(m)] = true;
 			}
 		}

@@ -3,6 +3,7 @@
 // every product of two primes near the square root of 2^31, and a million
 // seeded random values. They take minutes, so they carry the label
 // "expensive": CI runs them, the ordinary test run leaves them out.
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -70,9 +71,7 @@ TEST_P(Sweep, AMillionSeededRandomValues)
 	std::mt19937 random(20261220);
 	std::uniform_int_distribution<std::int32_t> uniform(1, INT32_MAX);
 	values all(1'000'000);
-	for (std::int32_t& value : all) {
-		value = uniform(random);
-	}
+	std::generate(all.begin(), all.end(), [&] { return uniform(random); });
 	EXPECT_EQ(sweep(*GetParam(), all), strings{});
 }
 

@@ -21,6 +21,8 @@ namespace soinsu {
 inline constexpr std::size_t stream_buffer_size = 4096;
 
 struct output_stream {
+	// The buffer is written before it is read, so it is left uninitialized.
+	// cppcheck-suppress uninitMemberVar
 	explicit output_stream(int descriptor) : fd(descriptor)
 	{
 	}
@@ -52,6 +54,7 @@ enum class input_source {
 };
 
 struct input_stream {
+	// cppcheck-suppress uninitMemberVar
 	input_stream(int descriptor, output_stream* tied_to, input_source from = input_source::descriptor)
 	    : fd(descriptor), tied(tied_to), source(from)
 	{

@@ -13,9 +13,11 @@
 
 namespace soinsu {
 
-// 128 bytes hold any message in any character set of at most four bytes a
-// character, with the terminating zero: the longest, the instruction line,
-// has 28 characters and a line feed.
+// 128 units hold any message with its terminating zero, in a character set
+// that keeps ASCII in one byte and needs at most four for any other
+// character: there the longest is the instruction line, 28 Japanese
+// characters and a line feed, 113 bytes at most. As UTF-16 for a Windows
+// console, the longest is the title, 49 characters and CR LF.
 inline constexpr int converted_message_size = 128;
 
 // 63 bytes of a character set's name and the terminating zero.

@@ -56,6 +56,9 @@ def traced(injection, stdin_bytes=SESSION):
         out_path = os.path.join(scratch, "out")
         with open(in_path, "wb") as stdin_file:
             stdin_file.write(stdin_bytes)
+        # LeakSanitizer cannot run under a tracer, which a sanitized build
+        # would otherwise report as a failure of its own.
+        env = dict(ENV, ASAN_OPTIONS=ENV.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
         with open(in_path, "rb") as stdin_file, open(out_path, "wb") as stdout_file:
             result = subprocess.run(
                 [STRACE, "-o", "/dev/null", "-P", in_path, "-P", out_path, "-e", injection, SOINSU],
@@ -63,7 +66,7 @@ def traced(injection, stdin_bytes=SESSION):
                 stdout=stdout_file,
                 stderr=subprocess.PIPE,
                 timeout=60,
-                env=ENV,
+                env=env,
             )
         with open(out_path, "rb") as written:
             return result.returncode, written.read(), result.stderr

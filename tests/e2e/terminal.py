@@ -185,6 +185,20 @@ class LineEditing(unittest.TestCase):
         self.keys("C-d")
         self.assertIn("exit-status=0", self.terminal.wait_for("modes:"))
 
+    def shell(self):
+        """Starts an interactive shell, which runs the program in a process
+        group of its own, as a user's shell does; returns the program's
+        command line."""
+        self.terminal = Terminal(
+            "env PS1='ready> ' bash --norc --noprofile -i", os.path.join(self.scratch.name, "tmux.sock")
+        )
+        self.terminal.wait_for("ready>")
+        return " ".join(shlex.quote(part) for part in COMMAND)
+
+    MODES = "stty -a | tr ' ;' '\\n\\n' | grep -xE -- '-?(icanon|echo)' | tr '\\n' ' '"
+    # The quotes keep the typed command from showing the text it prints.
+    REPORT = f"echo exit\"\"-status=$? mo\"\"des: $({MODES})"
+
     def test_ctrl_c_ends_with_status_130_and_a_sane_terminal(self):
         self.keys(self.shell(), "Enter")
         self.terminal.wait_for("リターンキーを押してください")

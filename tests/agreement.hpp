@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <iterator>
 #include <mutex>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -17,6 +18,16 @@
 #include "gtest/gtest.h"
 
 #include "soinsu/factorize.hpp"
+
+namespace soinsu {
+
+// Names a path in a test's output, where a pointer would say nothing.
+inline void PrintTo(const search_path* path, std::ostream* os)
+{
+	*os << path->name;
+}
+
+} // namespace soinsu
 
 namespace soinsu::test {
 

@@ -6,8 +6,9 @@
 // of some values, where the search must stop at it, and every row before
 // it is passed on the way there, where the search must not; the root of p
 // times the next prime lies between the two, where the search's bound is
-// tested; and a large prime left over after p tests the primality test and
-// the echo. The strong pseudoprimes, composites that pass one or two of
+// tested, and p times p + 1 puts p exactly at the square root's floor,
+// where it must not be echoed; and a large prime left over after p tests
+// the primality test and the echo. The strong pseudoprimes, composites that pass one or two of
 // the primality test's bases, must all still be factored.
 //
 // This runs in every test run; the long sweeps are in
@@ -16,6 +17,7 @@
 // is caught here too.
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -296,6 +298,11 @@ std::vector<std::int32_t> fixture_values()
 			power *= p;
 		}
 		values.push_back(static_cast<std::int32_t>(power));
+		for (const std::int64_t neighbour : {p - 1, p + 1}) {
+			if (p * neighbour <= INT32_MAX) {
+				values.push_back(static_cast<std::int32_t>(p * neighbour));
+			}
+		}
 		for (std::size_t j = i + 1; j < primes.size() && j <= i + 4 && p * primes[j] <= INT32_MAX; ++j) {
 			values.push_back(static_cast<std::int32_t>(p * primes[j]));
 		}

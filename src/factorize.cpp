@@ -60,7 +60,7 @@ constexpr search_path paths[] = {
     {"portable", nullptr, primes::search_portable, nullptr, 256},
 #if defined(__x86_64__)
 #ifdef SOINSU_SEARCH_SSE2
-    {"sse2", "SSE2", primes::search_sse2, nullptr, 768},
+    {"sse2", "SSE2", primes::search_sse2, nullptr, 1024},
 #else
     {"sse2", "SSE2", nullptr, nullptr, 0},
 #endif

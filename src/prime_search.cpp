@@ -73,9 +73,8 @@ inline __m128i multiply_low(__m128i n, __m128i inverse)
 	                          _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
 }
 
-// Returns a byte mask with the 4 bytes of every lane set where the lane's
-// prime divides n.
-inline unsigned divides_sse2(__m128i n, std::size_t row)
+// Returns every bit set in the lanes whose prime does not divide n.
+inline __m128i above_sse2(__m128i n, std::size_t row)
 {
 	// SSE2 compares signed lanes only: flipping the top bit of both sides
 	// turns the unsigned comparison into a signed one.
@@ -83,8 +82,7 @@ inline unsigned divides_sse2(__m128i n, std::size_t row)
 	const auto* inverse = reinterpret_cast<const __m128i*>(table.inverse.data() + row);
 	const auto* limit = reinterpret_cast<const __m128i*>(table.limit.data() + row);
 	const __m128i product = _mm_xor_si128(multiply_low(n, _mm_loadu_si128(inverse)), flip);
-	const __m128i above = _mm_cmpgt_epi32(product, _mm_xor_si128(_mm_loadu_si128(limit), flip));
-	return ~static_cast<unsigned>(_mm_movemask_epi8(above)) & 0xFFFFU;
+	return _mm_cmpgt_epi32(product, _mm_xor_si128(_mm_loadu_si128(limit), flip));
 }
 
 } // namespace
@@ -93,11 +91,14 @@ std::size_t search_sse2(std::uint32_t n, std::size_t from, std::size_t to)
 {
 	const __m128i lanes = _mm_set1_epi32(static_cast<int>(n));
 	for (std::size_t row = from; row < to && within_root(n, row); row += 16) {
-		const std::uint64_t mask = divides_sse2(lanes, row) | divides_sse2(lanes, row + 4) << 16 |
-		                           std::uint64_t{divides_sse2(lanes, row + 8)} << 32 |
-		                           std::uint64_t{divides_sse2(lanes, row + 12)} << 48;
-		if (mask != 0) {
-			return row + static_cast<std::size_t>(std::countr_zero(mask) / 4);
+		const __m128i none =
+		    _mm_and_si128(_mm_and_si128(above_sse2(lanes, row), above_sse2(lanes, row + 4)),
+		                  _mm_and_si128(above_sse2(lanes, row + 8), above_sse2(lanes, row + 12)));
+		if (_mm_movemask_epi8(none) != 0xFFFF) {
+			while (!divides(n, row)) {
+				++row;
+			}
+			return row;
 		}
 	}
 	return row_count;

@@ -107,11 +107,6 @@ struct montgomery {
 	{
 		return reduce(std::uint64_t{a} * b);
 	}
-
-	std::uint32_t from_plain(std::uint32_t a) const
-	{
-		return static_cast<std::uint32_t>((std::uint64_t{a} << 32) % n);
-	}
 };
 
 // Returns whether the odd n, above 61 and below 2^31, is prime: the strong
@@ -123,10 +118,15 @@ bool is_prime(std::uint32_t n)
 	const montgomery m(n);
 	const int twos = std::countr_zero(n - 1);
 	const std::uint32_t odd = (n - 1) >> twos;
-	const std::uint32_t one = m.from_plain(1);
+	// R and R squared modulo n are the only divisions: 2^32 - n is R
+	// modulo 2^32, and each base goes into Montgomery form by one product
+	// with R squared.
+	const std::uint32_t one = (0U - n) % n;
+	const auto r_squared = static_cast<std::uint32_t>(std::uint64_t{one} * one % n);
 	const std::uint32_t minus_one = n - one;
 
-	const std::uint32_t base[3] = {m.from_plain(2), m.from_plain(7), m.from_plain(61)};
+	const std::uint32_t base[3] = {m.multiply(2, r_squared), m.multiply(7, r_squared),
+	                               m.multiply(61, r_squared)};
 	std::uint32_t power[3] = {base[0], base[1], base[2]};
 	for (int bit = static_cast<int>(std::bit_width(odd)) - 2; bit >= 0; --bit) {
 		for (int b = 0; b < 3; ++b) {

@@ -1,6 +1,6 @@
 """The program in a real terminal: tmux, with UTF-8 locales.
 
-Usage: terminal.py SOINSU [--wine LOADER]
+Usage: terminal.py SOINSU [--wine LOADER] [--no-line-editing]
 
 Starts soinsu in a detached tmux session, types 360 and Enter, reads the
 screen, types 0 and Enter, and checks the exit status. The screen must
@@ -9,6 +9,12 @@ wrote them in the terminal's character set. Natively that is done twice:
 under C.UTF-8, and under a UTF-8 locale name that is not installed, where
 the C library cannot set the locale. With --wine, SOINSU is a Windows build
 run by the Wine loader named, in Wine's console on the terminal.
+
+Typed full-width digits must end the session, natively and in Wine's
+console at its code page 437. Natively, the line-editing keys, the
+history, a pasted block, Ctrl-D, Ctrl-C and Ctrl-Z are tried too, the
+last two from an interactive shell, which then shows the terminal's
+modes; --no-line-editing (a build without libedit) skips them.
 """
 
 import locale
@@ -24,6 +30,7 @@ from texts import INSTRUCTION, PROGRESS, TITLE, seconds_line
 
 COMMAND = []
 WINE = False
+LINE_EDITING = True
 
 
 def uninstalled_utf8_locale():
@@ -120,6 +127,8 @@ class LineEditing(unittest.TestCase):
     def setUp(self):
         if WINE:
             self.skipTest("Wine's console edits the lines itself")
+        if not LINE_EDITING:
+            self.skipTest("this build has no line editing (libedit was not found)")
         self.scratch = tempfile.TemporaryDirectory()
         program = " ".join(shlex.quote(part) for part in COMMAND)
         self.command = f"{program}; echo exit-status=$?; echo modes: $({self.MODES}); sleep 60"
@@ -228,4 +237,7 @@ if __name__ == "__main__":
         COMMAND.insert(0, sys.argv[2])
         WINE = True
         del sys.argv[1:3]
+    if len(sys.argv) > 1 and sys.argv[1] == "--no-line-editing":
+        LINE_EDITING = False
+        del sys.argv[1]
     unittest.main(verbosity=2)

@@ -6,8 +6,9 @@
 # installed the package, it removes it again on every way out. Where it
 # cannot install (not root, or soinsu installed already) it says so and
 # leaves that out, except under CI (CI set), where that is a failure. A
-# package for another architecture (arm64 on an amd64 machine) is checked
-# unpacked only, its program run under qemu.
+# package for another architecture (arm64 on an amd64 machine) has its
+# program run under qemu, and installs where dpkg has that architecture
+# beside its own (dpkg --add-architecture), with the libraries it needs.
 # Usage: check_deb.sh SOINSU.DEB
 set -euo pipefail
 deb=$(realpath "$1")
@@ -38,17 +39,18 @@ lintian --fail-on error "$deb"
 echo "-- unpacked into a scratch root"
 dpkg-deb -x "$deb" "$scratch/root"
 architecture=$(dpkg-deb -f "$deb" Architecture)
+run=()
 if [[ $architecture != "$(dpkg --print-architecture)" ]]; then
 	case $architecture in
-	arm64) emulator=qemu-aarch64 ;;
+	arm64) run=(--emulator qemu-aarch64) ;;
 	*) echo "no emulator known for $architecture" >&2; exit 1 ;;
 	esac
 	file "$scratch/root/usr/bin/soinsu"
-	python3 "$e2e/sessions.py" "$scratch/root/usr/bin/soinsu" --emulator "$emulator"
-	echo "-- a package for $architecture: checked unpacked, under $emulator"
-	exit 0
+	if ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+		cannot_install "dpkg has no $architecture beside $(dpkg --print-architecture)"
+	fi
 fi
-python3 "$e2e/sessions.py" "$scratch/root/usr/bin/soinsu"
+python3 "$e2e/sessions.py" "$scratch/root/usr/bin/soinsu" "${run[@]}"
 
 if ((EUID != 0)); then
 	cannot_install "not root"
@@ -63,7 +65,7 @@ dpkg -i "$deb"
 mapfile -t files < <(dpkg-query -L soinsu)
 [[ $(command -v soinsu) == /usr/bin/soinsu ]]
 [[ $(man -w soinsu) == /usr/share/man/man1/soinsu.1.gz ]]
-python3 "$e2e/sessions.py" /usr/bin/soinsu
+python3 "$e2e/sessions.py" /usr/bin/soinsu "${run[@]}"
 
 echo "-- removed"
 dpkg -r soinsu

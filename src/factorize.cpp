@@ -109,10 +109,26 @@ struct montgomery {
 	}
 };
 
+// Returns whether x, the base to the odd part of n - 1 in Montgomery form,
+// passes the rest of the strong probable-prime test: it is 1 or -1, or
+// becomes -1 within twos - 1 squarings.
+bool passes(const montgomery& m, std::uint32_t x, int twos, std::uint32_t one)
+{
+	const std::uint32_t minus_one = m.n - one;
+	if (x == one) {
+		return true;
+	}
+	for (int squarings = 1; squarings < twos && x != minus_one; ++squarings) {
+		x = m.multiply(x, x);
+	}
+	return x == minus_one;
+}
+
 // Returns whether the odd n, above 61 and below 2^31, is prime: the strong
 // probable-prime tests to the bases 2, 7 and 61 together decide every n
-// below 4759123141. The three powers are computed side by side, so that
-// their chains of multiplications overlap in the CPU.
+// below 4759123141. The three powers are computed side by side, each in a
+// variable of its own, so that their chains of multiplications overlap in
+// the CPU.
 bool is_prime(std::uint32_t n)
 {
 	const montgomery m(n);
@@ -123,34 +139,24 @@ bool is_prime(std::uint32_t n)
 	// with R squared.
 	const std::uint32_t one = (0U - n) % n;
 	const auto r_squared = static_cast<std::uint32_t>(std::uint64_t{one} * one % n);
-	const std::uint32_t minus_one = n - one;
 
-	const std::uint32_t base[3] = {m.multiply(2, r_squared), m.multiply(7, r_squared),
-	                               m.multiply(61, r_squared)};
-	std::uint32_t power[3] = {base[0], base[1], base[2]};
+	const std::uint32_t base2 = m.multiply(2, r_squared);
+	const std::uint32_t base7 = m.multiply(7, r_squared);
+	const std::uint32_t base61 = m.multiply(61, r_squared);
+	std::uint32_t power2 = base2;
+	std::uint32_t power7 = base7;
+	std::uint32_t power61 = base61;
 	for (int bit = static_cast<int>(std::bit_width(odd)) - 2; bit >= 0; --bit) {
-		for (int b = 0; b < 3; ++b) {
-			power[b] = m.multiply(power[b], power[b]);
-		}
+		power2 = m.multiply(power2, power2);
+		power7 = m.multiply(power7, power7);
+		power61 = m.multiply(power61, power61);
 		if (((odd >> bit) & 1U) != 0) {
-			for (int b = 0; b < 3; ++b) {
-				power[b] = m.multiply(power[b], base[b]);
-			}
+			power2 = m.multiply(power2, base2);
+			power7 = m.multiply(power7, base7);
+			power61 = m.multiply(power61, base61);
 		}
 	}
-	for (std::uint32_t x : power) {
-		if (x == one || x == minus_one) {
-			continue;
-		}
-		int squarings = 1;
-		for (; squarings < twos && x != minus_one; ++squarings) {
-			x = m.multiply(x, x);
-		}
-		if (x != minus_one) {
-			return false;
-		}
-	}
-	return true;
+	return passes(m, power2, twos, one) && passes(m, power7, twos, one) && passes(m, power61, twos, one);
 }
 
 // The first rows are searched before the primality test: most numbers

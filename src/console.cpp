@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 #include "soinsu/messages.hpp"
 #include "soinsu/report.hpp"

@@ -2,6 +2,7 @@
 // product of prime powers ("360 =2^3*3^2*5"), then two empty lines.
 #include "soinsu/report.hpp"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <string_view>

@@ -55,7 +55,10 @@ bool cpu_has_avx512f()
 #endif
 
 // The one table of paths: what a path is called, what it needs, and how it
-// searches. A path this build lacks has no search function.
+// searches. A path this build lacks has no search function. The last
+// figure is measured: the primality test takes about 0.2 us, in which the
+// plain loop searches some 256 rows, SSE2 some 1024, AVX2 and AVX-512 some
+// 2048.
 constexpr search_path paths[] = {
     {"portable", nullptr, primes::search_portable, nullptr, 256},
 #if defined(__x86_64__)

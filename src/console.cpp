@@ -15,6 +15,12 @@
 
 namespace soinsu {
 
+int failed(const char* what, int error)
+{
+	std::fprintf(stderr, "soinsu: %s: %s\n", what, std::strerror(error));
+	return EXIT_FAILURE;
+}
+
 bool read_line(input_stream& in, char (&line_buffer)[line_buffer_size])
 {
 	constexpr std::size_t kept = line_buffer_size - 1;
@@ -97,13 +103,6 @@ std::int32_t elapsed_between(std::int32_t start, std::int32_t end)
 
 namespace {
 
-// Says on standard error which stream failed and why; returns status 1.
-int failed(const char* what, int error)
-{
-	std::fprintf(stderr, "soinsu: %s: %s\n", what, std::strerror(error));
-	return EXIT_FAILURE;
-}
-
 // Returns the status of a session that ended: 0 once everything written
 // has gone out, 1 when some of it could not.
 int finish(output_stream& out)
@@ -114,9 +113,12 @@ int finish(output_stream& out)
 // Writes the echo, when there is one, and the line end after it.
 void write_echo_line(output_stream& out, std::int32_t echo)
 {
-	char line[16]; // "-2147483648\n" and the zero
-	const int length = echo != 0 ? std::snprintf(line, sizeof line, "%ld\n", static_cast<long>(echo))
-	                             : std::snprintf(line, sizeof line, "\n");
+	if (echo == 0) {
+		put(out, "\n");
+		return;
+	}
+	char line[16]; // "2147483647\n" and the zero
+	const int length = std::snprintf(line, sizeof line, "%ld\n", static_cast<long>(echo));
 	put(out, std::string_view(line, static_cast<std::size_t>(std::max(length, 0))));
 }
 

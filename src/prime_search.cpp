@@ -35,6 +35,16 @@ inline bool divides(std::uint32_t n, std::size_t row)
 	return n * table.inverse[row] <= table.limit[row];
 }
 
+// Returns the first row from `row` on whose prime divides n, in a block
+// known to hold one.
+inline std::size_t first_dividing(std::uint32_t n, std::size_t row)
+{
+	while (!divides(n, row)) {
+		++row;
+	}
+	return row;
+}
+
 } // namespace
 
 std::size_t search_portable(std::uint32_t n, std::size_t from, std::size_t to)
@@ -48,10 +58,7 @@ std::size_t search_portable(std::uint32_t n, std::size_t from, std::size_t to)
 	for (std::size_t row = from; row < to && table.prime[row] <= root; row += 4) {
 		if ((static_cast<unsigned>(divides(n, row)) | static_cast<unsigned>(divides(n, row + 1)) |
 		     static_cast<unsigned>(divides(n, row + 2)) | static_cast<unsigned>(divides(n, row + 3))) != 0) {
-			while (!divides(n, row)) {
-				++row;
-			}
-			return row;
+			return first_dividing(n, row);
 		}
 	}
 	return row_count;
@@ -95,10 +102,7 @@ std::size_t search_sse2(std::uint32_t n, std::size_t from, std::size_t to)
 		    _mm_and_si128(_mm_and_si128(above_sse2(lanes, row), above_sse2(lanes, row + 4)),
 		                  _mm_and_si128(above_sse2(lanes, row + 8), above_sse2(lanes, row + 12)));
 		if (_mm_movemask_epi8(none) != 0xFFFF) {
-			while (!divides(n, row)) {
-				++row;
-			}
-			return row;
+			return first_dividing(n, row);
 		}
 	}
 	return row_count;
@@ -207,10 +211,7 @@ std::size_t search_neon(std::uint32_t n, std::size_t from, std::size_t to)
 		    vorrq_u32(vorrq_u32(divides_neon(lanes, row), divides_neon(lanes, row + 4)),
 		              vorrq_u32(divides_neon(lanes, row + 8), divides_neon(lanes, row + 12)));
 		if (vmaxvq_u32(any) != 0) {
-			while (!divides(n, row)) {
-				++row;
-			}
-			return row;
+			return first_dividing(n, row);
 		}
 	}
 	return row_count;

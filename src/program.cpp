@@ -6,7 +6,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 
 #include "line_editor.hpp"
@@ -61,11 +60,7 @@ int write_text(std::string_view text)
 {
 	output_stream out(standard_output);
 	put(out, text);
-	if (!flush(out)) {
-		std::fprintf(stderr, "soinsu: write error: %s\n", std::strerror(out.error));
-		return EXIT_FAILURE;
-	}
-	return EXIT_SUCCESS;
+	return flush(out) ? EXIT_SUCCESS : failed("write error", out.error);
 }
 
 // Answers the command line's one option, or says what is wrong with it;
@@ -114,8 +109,7 @@ int run_program(int argc, char** argv, factor_step step)
 	// A file system may report a failed write only when the file is
 	// closed. EINTR there leaves the descriptor closed, its data written.
 	if (status == EXIT_SUCCESS && close(standard_output) != 0 && errno != EINTR) {
-		std::fprintf(stderr, "soinsu: write error: %s\n", std::strerror(errno));
-		status = EXIT_FAILURE;
+		status = failed("write error", errno);
 	}
 #endif
 	return status;

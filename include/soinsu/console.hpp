@@ -32,6 +32,10 @@ std::int32_t clock_ms();
 // Returns end - start in wrapping signed 32-bit arithmetic.
 std::int32_t elapsed_between(std::int32_t start, std::int32_t end);
 
+// Says on standard error what failed ("write error", "read error") and why,
+// in one line; returns exit status 1.
+int failed(const char* what, int error);
+
 // A query's factoring step: fills the empty table with the factors of
 // query_value and returns the prime to echo, or 0 (as factorize does).
 using factor_step = std::int32_t (*)(std::int32_t query_value, factor_table& table);

@@ -1,6 +1,6 @@
 """Whole-program benchmark: the three number sets through pipes.
 
-Usage: pipeline.py SOINSU REPLAY_OUTPUT BENCH_FACTORIZE [--repeat N]
+Usage: pipeline.py SOINSU REPLAY_OUTPUT BENCH_FACTORIZE [--repeat N] [--bulk N]
 
 The sets are those of bench_factorize, which writes them: the 1000 largest
 primes below 2^31, 1000 products of two primes near 46341, and 20000
@@ -15,14 +15,23 @@ output read from a pipe.
   path this CPU runs (soinsu takes the widest), beside GNU factor's, whose
   start-up (one number) is taken off.
 
-Each time is the best of N runs. Prints both tables of ratios and soinsu's
-peak memory; it asserts nothing about time.
+- Bulk runs beside GNU factor on the same numbers: --bulk random numbers
+  from a file into a file, the same through pipes, and the largest primes
+  and the near-root semiprimes through pipes; the median of N runs, with
+  the writes per 1,000 queries (where strace is installed) and the peak
+  memory.
+
+Each time in the first two tables is the best of N runs. Prints the tables
+of ratios and soinsu's peak memory; it asserts nothing about time.
 """
 
 import argparse
 import json
 import os
 import pathlib
+import random
+import shutil
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -81,6 +90,80 @@ def best(runs, action):
     return min((action() for _ in range(runs)), key=lambda result: result[0])
 
 
+def timed_run(argv, numbers, through):
+    """Runs argv on numbers, its input and output either files or pipes.
+    Returns the seconds until it has ended and its output has been read."""
+    with tempfile.TemporaryFile() as source, tempfile.TemporaryFile() as sink:
+        if through == "files":
+            source.write(numbers)
+            source.seek(0)
+            start = time.perf_counter()
+            process = subprocess.Popen(argv, stdin=source, stdout=sink)
+        else:
+            start = time.perf_counter()
+            process = subprocess.Popen(argv, stdin=subprocess.PIPE, stdout=subprocess.PIPE)
+            feeder = threading.Thread(target=lambda: (process.stdin.write(numbers), process.stdin.close()))
+            feeder.start()
+            while process.stdout.read1(1 << 16):
+                pass
+            feeder.join()
+        if process.wait() != 0:
+            sys.exit(f"{argv[0]} ended with status {process.returncode}")
+        return time.perf_counter() - start
+
+
+def writes_per_thousand(argv, numbers):
+    """The write calls argv makes per 1,000 numbers from a file into a
+    file, counted by strace; None where strace is not installed."""
+    strace = shutil.which("strace")
+    if strace is None:
+        return None
+    with tempfile.TemporaryDirectory() as scratch:
+        source = pathlib.Path(scratch, "in")
+        source.write_bytes(numbers)
+        trace = pathlib.Path(scratch, "trace")
+        with open(source, "rb") as stdin, open(os.devnull, "wb") as stdout:
+            subprocess.run(
+                [strace, "-f", "-c", "-U", "name,calls", "-e", "trace=write", "-o", str(trace)] + argv,
+                stdin=stdin,
+                stdout=stdout,
+                check=True,
+            )
+        calls = [line.split() for line in trace.read_text().splitlines()]
+        writes = sum(int(row[1]) for row in calls if len(row) == 2 and row[0] == "write")
+    return 1000 * writes / numbers.count(b"\n")
+
+
+def bulk_runs(soinsu, numbers, runs, count):
+    """Prints soinsu beside GNU factor on bulk inputs: a file of count
+    random numbers into a file and through pipes, and the primes and the
+    semiprimes through pipes."""
+    generator = random.Random(1997)
+    uniform = "".join(f"{generator.randint(1, 2**31 - 1)}\n" for _ in range(count)).encode()
+    cases = (
+        (f"{count} random", "files", uniform),
+        (f"{count} random", "pipes", uniform),
+        ("primes x5", "pipes", numbers["primes"] * 5),
+        ("semiprimes x5", "pipes", numbers["semiprimes"] * 5),
+    )
+    print(f"\nBulk runs beside GNU factor (median of {runs}; numbers ending the input, not 0):")
+    print(f"{'set':16} {'through':8} {'soinsu':>10} {'factor':>10} {'ratio':>6} {'writes/1000':>12} {'peak':>9}")
+    for name, through, data in cases:
+        soinsu_s = statistics.median(timed_run([soinsu], data, through) for _ in range(runs))
+        factor_s = statistics.median(timed_run(["factor"], data, through) for _ in range(runs))
+        # Read while it waits for the last line, as a process that has
+        # ended no longer tells.
+        _, _, peak = piped_run([soinsu], data, until_prompts=data.count(b"\n") + 1)
+        # Tracing every call is slow: the first 20,000 numbers tell the rate.
+        sample = b"".join(data.splitlines(keepends=True)[:20000])
+        writes = writes_per_thousand([soinsu], sample) if through == "files" else None
+        shown = f"{writes:12.1f}" if writes is not None else f"{'':12}"
+        print(
+            f"{name:16} {through:8} {soinsu_s * 1e3:8.1f}ms {factor_s * 1e3:8.1f}ms {soinsu_s / factor_s:6.2f}"
+            f" {shown} {peak / 1024:6.2f}MiB"
+        )
+
+
 def core_times(bench_factorize):
     """bench_factorize's seconds per number on each set, by path."""
     result = subprocess.run(
@@ -102,6 +185,7 @@ def main():
     parser.add_argument("replay_output")
     parser.add_argument("bench_factorize")
     parser.add_argument("--repeat", type=int, default=5)
+    parser.add_argument("--bulk", type=int, default=200000, help="random numbers in the bulk runs")
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as scratch:
@@ -143,6 +227,8 @@ def main():
         for name in SETS:
             cells = "".join(f" {core[p][name] * 1e6:8.3f}us ({core[p][name] / gnu[name]:4.2f}x)" for p in core)
             print(f"{name:12} {gnu[name] * 1e6:8.3f}us{cells}")
+
+        bulk_runs(args.soinsu, numbers, args.repeat, args.bulk)
 
 
 if __name__ == "__main__":

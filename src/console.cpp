@@ -4,6 +4,7 @@
 #include "soinsu/console.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -113,13 +114,13 @@ int finish(output_stream& out)
 // Writes the echo, when there is one, and the line end after it.
 void write_echo_line(output_stream& out, std::int32_t echo)
 {
-	if (echo == 0) {
-		put(out, "\n");
-		return;
+	char line[12]; // "2147483647\n"
+	char* end = line;
+	if (echo != 0) {
+		end = std::to_chars(line, line + sizeof line - 1, echo).ptr;
 	}
-	char line[16]; // "2147483647\n" and the zero
-	const int length = std::snprintf(line, sizeof line, "%ld\n", static_cast<long>(echo));
-	put(out, std::string_view(line, static_cast<std::size_t>(std::max(length, 0))));
+	*end++ = '\n';
+	put(out, std::string_view(line, static_cast<std::size_t>(end - line)));
 }
 
 } // namespace

@@ -9,6 +9,8 @@ takes before the line ends must not be.
 """
 
 import os
+import pty
+import select
 import subprocess
 import sys
 import threading
@@ -68,31 +70,77 @@ class Seconds(unittest.TestCase):
         self.assertEqual(stdout, expected([(12, 0)]))
 
 
+def read_until(fd, wanted, seen, deadline=30):
+    """Reads fd into the bytearray seen until it holds wanted; returns the
+    moment wanted was complete."""
+    give_up = time.monotonic() + deadline
+    while wanted not in seen:
+        if time.monotonic() > give_up:
+            raise AssertionError(f"{wanted!r} never came; got {bytes(seen)!r}")
+        ready, _, _ = select.select([fd], [], [], 0.05)
+        if ready:
+            seen += os.read(fd, 4096)
+    return time.monotonic()
+
+
 class LineEnds(unittest.TestCase):
-    def test_progress_line_reaches_the_pipe_while_the_factoring_goes_on(self):
-        # Every line must go out at its line end: the progress line is
-        # there to read while the factoring takes its 3 seconds, and what
-        # follows it only once the factoring is done.
-        env = dict(os.environ, LC_ALL="C", LANG="C", SOINSU_FACTORIZE_MS="3000")
-        process = subprocess.Popen(COMMAND, stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=env)
-        prompt = (TITLE + INSTRUCTION).encode("cp932")
-        progress = PROGRESS.encode("cp932")
+    """Every line goes out at its line end, on a terminal and through a
+    pipe: the progress line is there to read while the factoring takes its
+    3 seconds, and the echo after it only once the factoring is done."""
+
+    def check_progress_line_arrives_first(self, reader, writer, line_end, start):
+        prompt = INSTRUCTION.encode("cp932").replace(b"\n", line_end)
+        progress = PROGRESS.encode("cp932").replace(b"\n", line_end)
+        process = start()
         try:
-            self.assertEqual(process.stdout.read(len(prompt)), prompt)
-            process.stdin.write(b"7\n")
-            process.stdin.flush()
+            seen = bytearray()
+            read_until(reader, prompt, seen)
+            del seen[:]
+            os.write(writer, b"7" + line_end[-1:])
             sent = time.monotonic()
-            self.assertEqual(process.stdout.read(len(progress)), progress)
-            self.assertLess(time.monotonic() - sent, 2.0, "the progress line waited for the factoring")
-            self.assertEqual(process.stdout.read(2), b"7\n")
-            self.assertGreaterEqual(time.monotonic() - sent, 2.9)
-            process.stdin.close()
+            arrived = read_until(reader, progress, seen)
+            self.assertLess(arrived - sent, 2.0, "the progress line waited for the factoring")
+            done = read_until(reader, progress + b"7" + line_end, seen)
+            self.assertGreaterEqual(done - sent, 2.9, "the echo came before the factoring ended")
+            os.write(writer, b"0" + line_end[-1:])
             self.assertEqual(process.wait(timeout=60), 0)
         finally:
             if process.poll() is None:
                 process.kill()
                 process.wait()
-            process.stdout.close()
+
+    def test_through_a_pipe(self):
+        env = dict(os.environ, LC_ALL="C", LANG="C", SOINSU_FACTORIZE_MS="3000")
+        input_r, input_w = os.pipe()
+        output_r, output_w = os.pipe()
+
+        def start():
+            process = subprocess.Popen(COMMAND, stdin=input_r, stdout=output_w, env=env)
+            os.close(input_r)
+            os.close(output_w)
+            return process
+
+        try:
+            self.check_progress_line_arrives_first(output_r, input_w, b"\n", start)
+        finally:
+            os.close(output_r)
+            os.close(input_w)
+
+    def test_on_a_terminal(self):
+        # LC_ALL=C keeps the Shift_JIS bytes on a terminal too; the
+        # terminal's driver turns each line end into CR LF.
+        env = dict(os.environ, LC_ALL="C", LANG="C", TERM="dumb", SOINSU_FACTORIZE_MS="3000")
+        master, slave = pty.openpty()
+
+        def start():
+            process = subprocess.Popen(COMMAND, stdin=slave, stdout=slave, env=env, start_new_session=True)
+            os.close(slave)
+            return process
+
+        try:
+            self.check_progress_line_arrives_first(master, master, b"\r\n", start)
+        finally:
+            os.close(master)
 
 
 if __name__ == "__main__":

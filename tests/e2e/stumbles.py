@@ -122,9 +122,9 @@ def slow_reader(fd, into):
 class NonBlockingDescriptors(unittest.TestCase):
     NUMBERS = range(39, 1539)
 
-    def session(self):
-        stdin_bytes = b"".join(b"%d\n" % k for k in self.NUMBERS)
-        expected = PROMPT + b"".join(answered(k) for k in self.NUMBERS)
+    def session(self, numbers=NUMBERS):
+        stdin_bytes = b"".join(b"%d\n" % k for k in numbers)
+        expected = PROMPT + b"".join(answered(k) for k in numbers)
         return stdin_bytes, expected
 
     def test_non_blocking_output_with_a_slow_reader(self):
@@ -144,6 +144,35 @@ class NonBlockingDescriptors(unittest.TestCase):
                 os.close(w)
             reader.join(120)
             os.close(r)
+        self.assertEqual((process.returncode, stderr), (0, b""))
+        self.assertEqual(bytes(output), expected)
+
+    def test_non_blocking_socket_with_a_small_send_buffer(self):
+        # A loopback TCP connection with the least buffers takes part of a
+        # write now and then (a Unix socket or a pipe takes short lines
+        # whole), and the rest must follow: nothing dropped, nothing doubled.
+        stdin_bytes, expected = self.session(self.NUMBERS[:400])
+        with socket.socket() as server:
+            # The receive window is set before the connection is made.
+            server.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1)  # raised to the kernel's least
+            server.bind(("127.0.0.1", 0))
+            server.listen(1)
+            theirs = socket.socket()
+            theirs.setsockopt(socket.SOL_SOCKET, socket.SO_SNDBUF, 1)
+            theirs.connect(server.getsockname())
+            ours, _ = server.accept()
+        theirs.setblocking(False)
+        output = bytearray()
+        reader = threading.Thread(target=slow_reader, args=(ours.fileno(), output))
+        reader.start()
+        try:
+            process = subprocess.Popen([SOINSU], stdin=subprocess.PIPE, stdout=theirs, stderr=subprocess.PIPE, env=ENV)
+            theirs.close()
+            _, stderr = process.communicate(stdin_bytes, timeout=120)
+        finally:
+            theirs.close()
+            reader.join(120)
+            ours.close()
         self.assertEqual((process.returncode, stderr), (0, b""))
         self.assertEqual(bytes(output), expected)
 

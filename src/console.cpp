@@ -145,11 +145,17 @@ int run_console(input_stream& in, output_stream& out, factor_step step)
 			return failed("read error", in.error);
 		}
 		if (!got_line) {
+			if (in.at_terminal) {
+				put(out, "\n"); // Ctrl-D leaves the line open, and the shell's prompt would follow on it
+			}
 			return finish(out);
 		}
 		// Typing time is not counted; everything from here to the report is.
 		const std::int32_t start = clock_ms();
 		write_message(out, message_line::progress);
+		if (out.error != 0) {
+			return failed("write error", out.error);
+		}
 
 		const std::int32_t value = decimal_value(line_buffer);
 		if (value == 0) {

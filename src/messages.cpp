@@ -29,12 +29,11 @@ converted_messages converted;
 
 } // namespace
 
-void choose_messages()
+void choose_messages([[maybe_unused]] const char* charset)
 {
 #ifdef _WIN32
 	on_console = console_output() && widen_messages(wide);
 #else
-	const char* charset = terminal_charset();
 	if (charset != nullptr && convert_messages(charset, converted)) {
 		chosen = messages_of(converted);
 	}

@@ -10,6 +10,7 @@
 
 #include "line_editor.hpp"
 #include "soinsu/messages.hpp"
+#include "soinsu/terminal_text.hpp"
 
 #ifdef _WIN32
 #include <io.h>
@@ -55,12 +56,26 @@ constexpr std::string_view usage_text =
 
 constexpr std::string_view version_text = "soinsu 0.40\n";
 
+// Closes standard output after a run that ended with status; returns the
+// status, made 1 when the close fails.
+int close_output(int status)
+{
+#ifndef _WIN32
+	// A file system may report a failed write only when the file is
+	// closed. EINTR there leaves the descriptor closed, its data written.
+	if (status == EXIT_SUCCESS && close(standard_output) != 0 && errno != EINTR) {
+		return failed("write error", errno);
+	}
+#endif
+	return status;
+}
+
 // Writes text to standard output; returns the exit status.
 int write_text(std::string_view text)
 {
 	output_stream out(standard_output);
 	put(out, text);
-	return flush(out) ? EXIT_SUCCESS : failed("write error", out.error);
+	return close_output(flush(out) ? EXIT_SUCCESS : failed("write error", out.error));
 }
 
 // Answers the command line's one option, or says what is wrong with it;
@@ -98,21 +113,22 @@ int run_program(int argc, char** argv, factor_step step)
 	// behind "yes | soinsu | head".
 	std::signal(SIGPIPE, SIG_DFL);
 #endif
-	choose_messages();
+#ifdef SIGXFSZ
+	// Past a file size limit a write fails with EFBIG, which ends the
+	// session as every failed write does, with its message.
+	std::signal(SIGXFSZ, SIG_IGN);
+#endif
+	const terminal_locale terminal = terminal_locale_in_force();
+	choose_messages(terminal.charset);
 
 	output_stream out(standard_output);
-	input_stream in(standard_input, &out, open_input_source());
-	int status = run_console(in, out, step);
-	close_input_source();
-
+	input_stream in(standard_input, &out, open_input_source(terminal.editing));
 #ifndef _WIN32
-	// A file system may report a failed write only when the file is
-	// closed. EINTR there leaves the descriptor closed, its data written.
-	if (status == EXIT_SUCCESS && close(standard_output) != 0 && errno != EINTR) {
-		status = failed("write error", errno);
-	}
+	in.at_terminal = isatty(standard_input) != 0 && isatty(standard_output) != 0;
 #endif
-	return status;
+	const int status = run_console(in, out, step);
+	close_input_source();
+	return close_output(status);
 }
 
 } // namespace soinsu

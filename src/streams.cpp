@@ -42,6 +42,32 @@ bool wait_until_ready(int fd, short events)
 	}
 }
 
+#else
+
+// Returns the error number of the Win32 error that made the C library's
+// last _read or _write fail: its own mapping makes EINVAL of a vanished
+// reader, a full disk and a directory alike.
+int error_of_failed_call()
+{
+	switch (_doserrno) {
+	case ERROR_BROKEN_PIPE:
+	case ERROR_NO_DATA:
+		return EPIPE;
+	case ERROR_DISK_FULL:
+	case ERROR_HANDLE_DISK_FULL:
+		return ENOSPC;
+	case ERROR_INVALID_HANDLE:
+		return EBADF;
+	case ERROR_ACCESS_DENIED:
+		return EACCES;
+	case ERROR_INVALID_FUNCTION:
+	case ERROR_DIRECTORY:
+		return EISDIR;
+	default:
+		return errno != 0 ? errno : EIO;
+	}
+}
+
 #endif
 
 // Writes all size bytes of data to fd; returns 0, or the error number of
@@ -53,7 +79,7 @@ int write_all(int fd, const char* data, std::size_t size)
 		const int chunk = static_cast<int>(std::min<std::size_t>(size, 1U << 30));
 		const int written = _write(fd, data, static_cast<unsigned>(chunk));
 		if (written <= 0) {
-			return errno != 0 ? errno : EIO;
+			return error_of_failed_call();
 		}
 #else
 		const ssize_t written = write(fd, data, size);
@@ -96,8 +122,10 @@ long read_some(input_stream& in, char* data, std::size_t size)
 		if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_ready(in.fd, POLLIN)) {
 			continue;
 		}
-#endif
 		in.error = errno != 0 ? errno : EIO;
+#else
+		in.error = error_of_failed_call();
+#endif
 		return -1;
 	}
 }
@@ -166,8 +194,7 @@ bool refill(input_stream& in)
 	case input_source::descriptor:
 		got = read_some(in, in.buffer, sizeof in.buffer);
 		break;
-	case input_source::line_editor:
-	case input_source::wide_console:
+	case input_source::typed_lines:
 		got = read_edited_line(in.buffer, sizeof in.buffer, in.error);
 		break;
 	}

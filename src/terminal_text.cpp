@@ -148,6 +148,11 @@ bool widen_text(const char* text, wchar_t (&out)[converted_message_size])
 
 } // namespace
 
+terminal_locale terminal_locale_in_force()
+{
+	return {nullptr, nullptr};
+}
+
 bool widen_messages(wide_messages& out)
 {
 	return widen_text(shift_jis::title_line, out.title_line) &&
@@ -158,29 +163,54 @@ bool widen_messages(wide_messages& out)
 
 #else
 
-const char* terminal_charset()
+namespace {
+
+// Returns whether a locale's character set is plain ASCII, which carries
+// no Japanese text either way.
+bool is_ascii(std::string_view charset)
+{
+	return same_name(charset, "ANSI_X3.4-1968") || same_name(charset, "ASCII") ||
+	       same_name(charset, "US-ASCII");
+}
+
+bool is_utf8(std::string_view charset)
+{
+	return same_name(charset, "UTF-8") || same_name(charset, "UTF8");
+}
+
+} // namespace
+
+terminal_locale terminal_locale_in_force()
 {
 	if (isatty(STDOUT_FILENO) == 0) {
-		return nullptr;
+		return {nullptr, nullptr};
 	}
 	static char charset[charset_name_size];
-	const char* codeset = nullptr;
-	// The character set comes from the user's locale, read once and put
-	// back at once: the program itself runs in the C locale throughout.
-	if (std::setlocale(LC_CTYPE, "") != nullptr) {
-		codeset = nl_langinfo(CODESET);
-		if (codeset != nullptr && std::strlen(codeset) < sizeof charset) {
-			codeset = std::strcpy(charset, codeset);
-		} else {
-			codeset = nullptr;
+	terminal_locale chosen{nullptr, nullptr};
+	if (const char* set = std::setlocale(LC_CTYPE, ""); set != nullptr) {
+		const char* codeset = nl_langinfo(CODESET);
+		const char* all = std::getenv("LC_ALL");
+		const bool plain = std::strcmp(set, "C") == 0 || std::strcmp(set, "POSIX") == 0;
+		if (plain && (all == nullptr || *all == '\0')) {
+			// No locale was asked for: the terminal is taken as UTF-8, by
+			// Python's rule (PEP 538), as nearly every terminal now is.
+			chosen = {"UTF-8", "C.UTF-8"};
+		} else if (codeset != nullptr && std::strlen(codeset) < sizeof charset) {
+			chosen.charset = std::strcpy(charset, codeset);
+			chosen.editing = is_ascii(codeset) ? nullptr : "";
 		}
 		std::setlocale(LC_CTYPE, "C");
 	} else if (const char* name = locale_name_in_force(); name != nullptr) {
 		// A locale that is named but not installed still says what the
-		// terminal reads; iconv does not need the locale to convert to it.
-		codeset = charset_of_locale_name(name, charset);
+		// terminal reads; iconv does not need the locale to convert to it,
+		// and a UTF-8 terminal is edited in C.UTF-8.
+		chosen.charset = charset_of_locale_name(name, charset);
+		chosen.editing = chosen.charset != nullptr && is_utf8(chosen.charset) ? "C.UTF-8" : nullptr;
 	}
-	return codeset != nullptr && !is_shift_jis(codeset) ? codeset : nullptr;
+	if (chosen.charset != nullptr && is_shift_jis(chosen.charset)) {
+		chosen.charset = nullptr; // the messages are written as they are
+	}
+	return chosen;
 }
 
 bool convert_messages(const char* charset, converted_messages& out)

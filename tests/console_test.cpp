@@ -1,14 +1,18 @@
 // The pieces of the query loop that stand alone: the decimal conversion,
 // reading a line, and the wrapping clock difference.
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <ostream>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 #include "gtest/gtest.h"
 
 #include "soinsu/console.hpp"
+#include "soinsu/messages.hpp"
 #include "support.hpp"
 
 namespace soinsu {
@@ -197,6 +201,30 @@ TEST(RunConsole, FactorsNothingOnceAWriteHasFailed)
 	EXPECT_EQ(run_console(in, out, recording_step), 1);
 	EXPECT_EQ(testing::internal::GetCapturedStderr(), "soinsu: write error: Bad file descriptor\n");
 	std::fclose(read_only);
+	EXPECT_EQ(stepped, std::vector<std::int32_t>{});
+}
+
+TEST(RunConsole, FactorsNothingWhenTheProgressLineFails)
+{
+	// A file size limit that the title and the instruction just fill: the
+	// progress line is the first write refused.
+	stepped.clear();
+	const test::scratch_file input("12\n360\n");
+	const test::scratch_file output;
+	rlimit before{};
+	ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &before), 0);
+	const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+	rlimit limited = before;
+	limited.rlim_cur = std::strlen(shift_jis::title_line) + std::strlen(shift_jis::instruction_line);
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+	output_stream out(output.fd());
+	input_stream in(input.fd(), &out);
+	testing::internal::CaptureStderr();
+	const int status = run_console(in, out, recording_step);
+	setrlimit(RLIMIT_FSIZE, &before);
+	std::signal(SIGXFSZ, previous);
+	EXPECT_EQ(status, 1);
+	EXPECT_EQ(testing::internal::GetCapturedStderr(), "soinsu: write error: File too large\n");
 	EXPECT_EQ(stepped, std::vector<std::int32_t>{});
 }
 

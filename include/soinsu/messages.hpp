@@ -53,11 +53,11 @@ inline constexpr message_set shift_jis_messages{
 // The three messages that are whole lines.
 enum class message_line { title, instruction, progress };
 
-// Chooses how the messages go out: as Shift_JIS, converted for the
-// terminal on standard output, or as UTF-16 text on a Windows console.
-// The program calls it once, before it writes anything; until then the
-// messages go out as Shift_JIS.
-void choose_messages();
+// Chooses how the messages go out: as Shift_JIS, converted to the
+// terminal's charset (nullptr for none), or as UTF-16 text on a Windows
+// console, whatever charset says. The program calls it once, before it
+// writes anything; until then the messages go out as Shift_JIS.
+void choose_messages(const char* charset);
 
 // Writes one of the message lines to out.
 void write_message(output_stream& out, message_line line);

@@ -48,9 +48,8 @@ void put_console(output_stream& out, const wchar_t* text);
 
 // Where the reader gets its bytes.
 enum class input_source {
-	descriptor,   // read(2), or the C library's _read on Windows
-	line_editor,  // lines typed and edited on a terminal, with history
-	wide_console, // a Windows console read as UTF-16, converted to code page 932
+	descriptor,  // read(2), or the C library's _read on Windows
+	typed_lines, // libedit on a terminal, or a Windows console read as UTF-16
 };
 
 struct input_stream {
@@ -63,7 +62,8 @@ struct input_stream {
 	int fd;
 	output_stream* tied; // flushed before every refill; may be null
 	input_source source;
-	int error = 0; // the failed read's error number; 0 while none has failed
+	bool at_terminal = false; // typed at a POSIX terminal that shows the output too
+	int error = 0;            // the failed read's error number; 0 while none has failed
 	bool ended = false;
 	std::size_t next = 0;
 	std::size_t filled = 0;

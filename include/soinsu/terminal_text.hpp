@@ -42,6 +42,26 @@ const char* charset_of_locale_name(const char* name, char (&out)[charset_name_si
 // empty; nullptr when none is.
 const char* locale_name_in_force();
 
+// How the terminal on standard output is written to and read from, as
+// its user's locale says.
+struct terminal_locale {
+	// The character set the messages are converted to; nullptr when they
+	// go out as Shift_JIS (not a terminal, a Shift_JIS terminal, or one of
+	// unknown kind).
+	const char* charset;
+	// The LC_CTYPE locale that typed lines are edited in ("" for the
+	// user's own); nullptr when no locale can carry the terminal's text,
+	// and the terminal's own line input reads the lines.
+	const char* editing;
+};
+
+// Decides, from the environment, both halves of terminal_locale; the
+// process's own locale is left as C. With no locale asked for (C or POSIX
+// from LANG or LC_CTYPE, LC_ALL unset) the terminal is taken as UTF-8; an
+// explicit LC_ALL=C keeps the Shift_JIS bytes of a pipe. On Windows the
+// console decides, and both halves are nullptr.
+terminal_locale terminal_locale_in_force();
+
 #ifdef _WIN32
 
 // The messages as UTF-16, each line ending in CR LF, for a console.
@@ -68,11 +88,6 @@ struct converted_messages {
 	char progress_line[converted_message_size];
 	char seconds_format[converted_message_size];
 };
-
-// Returns the character set the terminal on standard output reads, when
-// the messages must be converted for it; nullptr when they go out as
-// Shift_JIS (not a terminal, a Shift_JIS terminal, or one of unknown kind).
-const char* terminal_charset();
 
 // Converts every message into the character set named; false, with out
 // unspecified, when the set cannot be converted to or cannot hold one of

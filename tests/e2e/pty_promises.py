@@ -1,0 +1,316 @@
+"""The program on a pseudo-terminal that the test drives itself, with no
+shell in between to mend what the program leaves behind: the promises the
+pipes keep, kept at a terminal too.
+
+Usage: pty_promises.py SOINSU [--strace STRACE] [--no-line-editing]
+
+Each case starts soinsu (or a small sh script around it) on a fresh pty as
+its controlling terminal, types its keys after each prompt, perhaps sends
+a signal, and checks what reached the screen, the exit status and the
+terminal's modes afterwards. bash would restore the modes of a job killed
+by a signal, hiding a terminal left raw, so no bash is involved.
+"""
+
+import errno
+import fcntl
+import os
+import resource
+import select
+import signal
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+import unittest
+
+import texts
+
+SOINSU = ""
+STRACE = None
+LINE_EDITING = True
+
+PROMPT_UTF8 = texts.INSTRUCTION.rstrip("\n").encode("utf-8")
+PROMPT_SJIS = texts.INSTRUCTION.rstrip("\n").encode("cp932")
+# No locale at all, as in many containers and ssh sessions.
+NO_LOCALE = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k not in ("LANG", "LANGUAGE")}
+
+
+def locale_env(**variables):
+    return dict(NO_LOCALE, TERM="xterm", **variables)
+
+
+class Pty:
+    """A program on a new pty, which is its controlling terminal."""
+
+    def __init__(self, argv, env, before=None, nonblocking=False):
+        self.master, slave = os.openpty()
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+        if nonblocking:
+            os.set_blocking(slave, False)  # the open file that the program inherits
+
+        def child():
+            os.setsid()
+            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            if before:
+                before()
+
+        self.process = subprocess.Popen(
+            argv, stdin=slave, stdout=slave, stderr=slave, env=env, preexec_fn=child, close_fds=True
+        )
+        os.close(slave)
+        self.seen = bytearray()
+
+    def read_until(self, wanted, times=1, timeout=30):
+        """Reads the screen until wanted has been shown times times."""
+        deadline = time.monotonic() + timeout
+        while self.seen.count(wanted) < times:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"{wanted!r} never came; the screen: {bytes(self.seen)!r}")
+            if not self.pump(0.05):
+                raise AssertionError(f"the screen closed before {wanted!r}: {bytes(self.seen)!r}")
+        return bytes(self.seen)
+
+    def pump(self, wait):
+        """Reads what is there within wait seconds; False once it has ended."""
+        ready, _, _ = select.select([self.master], [], [], wait)
+        if ready:
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError as error:
+                if error.errno == errno.EIO:
+                    return False
+                raise
+            if not chunk:
+                return False
+            self.seen += chunk
+        return True
+
+    def type(self, keys):
+        os.write(self.master, keys)
+
+    def finish(self, timeout=30):
+        """Waits for the end; returns the status, the screen and the modes."""
+        deadline = time.monotonic() + timeout
+        while self.process.poll() is None and time.monotonic() < deadline:
+            self.pump(0.05)
+        status = self.process.wait(timeout=5)
+        while self.pump(0.05):
+            pass
+        modes = termios.tcgetattr(self.master)[3]
+        return status, bytes(self.seen), modes
+
+    def close(self):
+        if self.process.poll() is None:
+            self.process.kill()
+            self.process.wait()
+        os.close(self.master)
+
+
+def sane(modes):
+    return bool(modes & termios.ICANON) and bool(modes & termios.ECHO)
+
+
+class TerminalPromises(unittest.TestCase):
+    def start(self, argv=None, env=None, **options):
+        terminal = Pty(argv or [SOINSU], env or locale_env(LANG="C.UTF-8"), **options)
+        self.addCleanup(terminal.close)
+        return terminal
+
+    def test_queries_answered(self):
+        # Each case: the environment, the line typed and what must follow
+        # on the screen; then 0 ends the session with status 0.
+        cases = [
+            ("a non-blocking terminal", dict(nonblocking=True), [b"12\r"], b"12 =2^2*3"),
+            ("SIGINT ignored by the parent", dict(before=lambda: signal.signal(signal.SIGINT, signal.SIG_IGN)),
+             [b"12", b"\x03", b"3\r"], b"123 =3*41"),
+            ("a typed line of 5,000 characters", {}, [b"7" * 1000] * 5 + [b"\r"], b"2147483647 =2147483647"),
+        ]
+        for name, options, pieces, shown in cases:
+            with self.subTest(name):
+                terminal = self.start(**options)
+                terminal.read_until(PROMPT_UTF8)
+                for piece in pieces:  # each echoed before the next is typed
+                    terminal.type(piece)
+                    terminal.read_until(piece.rstrip(b"\r\x03")[-80:] or PROMPT_UTF8)
+                terminal.read_until(shown)
+                terminal.read_until(PROMPT_UTF8, times=2)
+                terminal.type(b"12\r")
+                terminal.read_until(b"12 =2^2*3")
+                terminal.type(b"0\r")
+                status, _, modes = terminal.finish()
+                self.assertEqual(status, 0)
+                self.assertTrue(sane(modes))
+
+    def test_window_resized_while_reading(self):
+        terminal = self.start()
+        terminal.read_until(PROMPT_UTF8)
+        terminal.type(b"12")
+        terminal.read_until(b"12")
+        for rows in (30, 40, 24):
+            fcntl.ioctl(terminal.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, 80, 0, 0))
+            time.sleep(0.05)
+        terminal.type(b"3\r")
+        terminal.read_until(b"123 =3*41")
+        terminal.type(b"0\r")
+        self.assertEqual(terminal.finish()[0], 0)
+
+    def test_typed_bytes_reach_the_program_as_a_pipe_carries_them(self):
+        # (locale variables, typed, what a pipe gives for those bytes)
+        uninstalled = "ja_JP.UTF-8" if not os.path.exists("/usr/lib/locale/ja_JP.utf8") else "xx_XX.UTF-8"
+        for variables in ({}, {"LANG": uninstalled}, {"LANG": "C.UTF-8"}, {"LC_ALL": "C"}):
+            for typed, product in (("3あ4", b"3 =3"), ("12８", b"12 =2^2*3")):
+                with self.subTest(variables=variables, typed=typed):
+                    terminal = self.start(env=locale_env(**variables))
+                    terminal.read_until(PROMPT_SJIS if "LC_ALL" in variables else PROMPT_UTF8)
+                    terminal.type(typed.encode("utf-8") + b"\r")
+                    terminal.read_until(product)
+                    terminal.type("３7\r".encode("utf-8"))  # a full-width digit first: 0, the end
+                    status, screen, _ = terminal.finish()
+                    self.assertEqual(status, 0)
+                    self.assertNotIn(b"7 =7", screen)
+
+    def test_no_locale_shows_the_messages_as_utf8(self):
+        terminal = self.start(env=locale_env())
+        screen = terminal.read_until(PROMPT_UTF8)
+        self.assertIn(texts.TITLE.rstrip("\n").encode("utf-8"), screen)
+        terminal.type(b"0\r")
+        self.assertEqual(terminal.finish()[0], 0)
+
+    def test_lc_all_c_keeps_the_bytes_of_a_pipe(self):
+        terminal = self.start(env=locale_env(LC_ALL="C"))
+        terminal.read_until(PROMPT_SJIS)
+        terminal.type(b"12\r")
+        terminal.read_until(PROMPT_SJIS, times=2)
+        terminal.type(b"0\r")
+        status, screen, _ = terminal.finish()
+        echo, product = texts.answer(12)
+        query = texts.PROGRESS + echo + "\n" + texts.seconds_line(0) + product + "\n\n\n"
+        expected = (texts.TITLE + texts.INSTRUCTION + "12\n" + query + texts.TITLE + texts.INSTRUCTION + "0\n"
+                    + texts.PROGRESS)
+        self.assertEqual((status, screen), (0, expected.encode("cp932").replace(b"\n", b"\r\n")))
+
+    def test_type_ahead_is_left_for_the_next_program(self):
+        script = 'soinsu=$1; "$soinsu"; read line; echo "next=$line"'
+        terminal = self.start(["sh", "-c", script, "sh", SOINSU])
+        terminal.read_until(PROMPT_UTF8)
+        terminal.type(b"12\r0\recho hi\r")
+        status, screen, _ = terminal.finish()
+        self.assertEqual(status, 0)
+        self.assertIn(b"next=echo hi", screen)
+
+    def test_ctrl_d_ends_the_line_it_leaves(self):
+        script = '"$1"; echo "status=$?"'
+        for variables in ({"LANG": "C.UTF-8"}, {"LC_ALL": "C"}):
+            with self.subTest(variables=variables):
+                terminal = self.start(["sh", "-c", script, "sh", SOINSU], env=locale_env(**variables))
+                terminal.read_until(PROMPT_SJIS if "LC_ALL" in variables else PROMPT_UTF8)
+                terminal.type(b"\x04")
+                status, screen, modes = terminal.finish()
+                self.assertEqual(status, 0)
+                self.assertRegex(screen, rb"\r\nstatus=0\r\n$")
+                self.assertTrue(sane(modes))
+
+    def test_signals_end_it_alone_and_leave_the_terminal_sane(self):
+        # sh runs soinsu as its child and then speaks, unless the signal
+        # sent to soinsu alone reached it too.
+        script = '"$1"; echo "child=$?"; echo parent-survived'
+        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGUSR1, signal.SIGALRM, signal.SIGQUIT):
+            with self.subTest(signal=number.name):
+                terminal = self.start(["sh", "-c", script, "sh", SOINSU])
+                terminal.read_until(PROMPT_UTF8)
+                terminal.type(b"12")
+                terminal.read_until(b"12")
+                children = open(f"/proc/{terminal.process.pid}/task/{terminal.process.pid}/children").read().split()
+                self.assertEqual(len(children), 1)
+                os.kill(int(children[0]), number)
+                status, screen, modes = terminal.finish()
+                self.assertEqual(status, 0)
+                self.assertIn(b"child=%d\r\nparent-survived" % (128 + number), screen)
+                self.assertTrue(sane(modes), f"the terminal was left in {modes:#o}")
+
+    def test_stopped_and_continued_it_goes_on(self):
+        terminal = self.start()
+        terminal.read_until(PROMPT_UTF8)
+        terminal.type(b"1")
+        terminal.read_until(b"1")
+        terminal.process.send_signal(signal.SIGTSTP)
+        time.sleep(0.2)
+        self.assertTrue(sane(termios.tcgetattr(terminal.master)[3]), "stopped with the terminal raw")
+        terminal.process.send_signal(signal.SIGCONT)
+        time.sleep(0.2)
+        terminal.type(b"2\r")
+        terminal.read_until(b"12 =2^2*3")
+        terminal.type(b"0\r")
+        self.assertEqual(terminal.finish()[0], 0)
+
+    def test_standard_output_a_pipe_gets_a_sessions_bytes(self):
+        master, slave = os.openpty()
+        try:
+            process = subprocess.Popen([SOINSU], stdin=slave, stdout=subprocess.PIPE, env=locale_env(LANG="C.UTF-8"))
+            os.write(master, b"12\r0\r")
+            stdout, _ = process.communicate(timeout=30)
+        finally:
+            os.close(slave)
+            os.close(master)
+        echo, product = texts.answer(12)
+        prompt = texts.TITLE + texts.INSTRUCTION
+        query = texts.PROGRESS + echo + "\n" + texts.seconds_line(0) + product + "\n\n\n"
+        self.assertEqual((process.returncode, stdout), (0, (prompt + query + prompt + texts.PROGRESS).encode("cp932")))
+
+    def setUp(self):
+        if not LINE_EDITING and self._testMethodName in LINE_EDITING_ONLY:
+            self.skipTest("this build has no line editing (libedit was not found)")
+
+
+# What the line editor alone is there for; a build without it reads the
+# terminal in its canonical mode, which keeps these promises by itself.
+LINE_EDITING_ONLY = {"test_window_resized_while_reading", "test_stopped_and_continued_it_goes_on"}
+
+
+class FileSizeLimit(unittest.TestCase):
+    def test_a_write_past_the_limit_is_a_write_error(self):
+        limit = lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (300, 300))  # noqa: E731
+        with tempfile.TemporaryFile() as sink:
+            result = subprocess.run(
+                [SOINSU], input=b"12\n" * 10, stdout=sink, stderr=subprocess.PIPE, preexec_fn=limit,
+                env=dict(NO_LOCALE, LC_ALL="C"), timeout=30,
+            )
+            sink.seek(0)
+            written = sink.read()
+        self.assertEqual((result.returncode, result.stderr), (1, b"soinsu: write error: File too large\n"))
+        echo, product = texts.answer(12)
+        prompt = texts.TITLE + texts.INSTRUCTION
+        session = (prompt + (texts.PROGRESS + echo + "\n" + texts.seconds_line(0) + product + "\n\n\n" + prompt) * 10)
+        self.assertLessEqual(len(written), 300)
+        self.assertTrue(session.encode("cp932").startswith(written), written)
+
+
+class Traced(unittest.TestCase):
+    def setUp(self):
+        if STRACE is None:
+            self.skipTest("strace not given")
+
+    def test_failed_close_of_the_help_is_reported(self):
+        with tempfile.TemporaryDirectory() as scratch:
+            out_path = os.path.join(scratch, "out")
+            with open(out_path, "wb") as sink:
+                result = subprocess.run(
+                    [STRACE, "-o", "/dev/null", "-P", out_path, "-e", "inject=close:error=EIO", SOINSU, "--help"],
+                    stdout=sink, stderr=subprocess.PIPE, timeout=30,
+                    # LeakSanitizer cannot run under a tracer.
+                    env=dict(os.environ, ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0"),
+                )
+        self.assertEqual((result.returncode, result.stderr), (1, b"soinsu: write error: Input/output error\n"))
+
+
+if __name__ == "__main__":
+    SOINSU = os.path.abspath(sys.argv.pop(1))
+    if len(sys.argv) > 2 and sys.argv[1] == "--strace":
+        STRACE = sys.argv[2]
+        del sys.argv[1:3]
+    if len(sys.argv) > 1 and sys.argv[1] == "--no-line-editing":
+        LINE_EDITING = False
+        del sys.argv[1]
+    unittest.main(verbosity=2)

@@ -70,6 +70,7 @@ void write_seconds_line(output_stream& out, long seconds)
 #endif
 	// The format holds one %ld, checked when it was converted.
 	char text[converted_message_size + 16];
+	static_assert(sizeof text <= stream_buffer_size, "a seconds line goes out in one piece");
 	const int length = std::snprintf(text, sizeof text, chosen.seconds_format, seconds);
 	put(out, std::string_view(
 	             text, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1))));

@@ -67,9 +67,6 @@ constexpr prime_table make_table()
 			++row;
 		}
 	}
-	if (row != odd_prime_count) {
-		throw "the table must hold every odd prime up to 46337"; // not a constant expression: fails the build
-	}
 	for (; row < row_count; ++row) {
 		built.prime[row] = past_last;
 		built.inverse[row] = 1; // n * 1 = n, above the limit 0 for every n >= 1
@@ -79,5 +76,13 @@ constexpr prime_table make_table()
 }
 
 inline constexpr prime_table table = make_table();
+
+static_assert(table.prime[odd_prime_count - 1] == 46337 && table.prime[odd_prime_count] == past_last,
+              "the table must hold every odd prime up to 46337, and nothing past it");
+
+// The widest block a search reads at once: four AVX-512 vectors of 16.
+inline constexpr std::size_t widest_block = 64;
+static_assert(odd_prime_count - 1 + widest_block <= row_count,
+              "a block read from the last prime's row must stay within the table");
 
 } // namespace soinsu::primes

@@ -15,6 +15,7 @@ namespace {
 // The longest product line: "2147483647 =", then at most nine powers of
 // at most "2147483647^30*" each, with the three line ends.
 constexpr std::size_t product_line_size = 12 + 9 * 14 + 3;
+static_assert(product_line_size <= stream_buffer_size, "a product line goes out in one piece");
 
 // A product line under construction; every append stays within it.
 struct product_line {

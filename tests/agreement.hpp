@@ -1,8 +1,11 @@
 // What the factorizer's search paths are held to: the plain trial division
 // by 2 and then every odd number up to the square root of the query, with
-// the early stop once nothing is left. Each path must give the same rows
-// and the same echo on every value; the values are shared out among
-// threads.
+// the early stop once nothing is left, where a fixture is small; on the
+// long sweeps, a check of the answer itself, which costs far less: rows
+// of primes in increasing order whose powers multiply out to the query,
+// and the echo exactly where the loop's bound puts it. Each path must give
+// the same rows and the same echo on every value; the values are shared
+// out among threads.
 #pragma once
 
 #include <algorithm>
@@ -70,6 +73,71 @@ inline result reference(std::int32_t query_value)
 	return r;
 }
 
+// The primes up to 46337, the largest below the square root of 2^31, by a
+// sieve of the test's own, built once.
+inline const std::vector<std::int32_t>& primes_below_the_root()
+{
+	static const std::vector<std::int32_t> primes = [] {
+		constexpr std::int32_t last = 46337;
+		std::vector<bool> composite(last + 1);
+		std::vector<std::int32_t> found;
+		for (std::int32_t n = 2; n <= last; ++n) {
+			if (!composite[static_cast<std::size_t>(n)]) {
+				found.push_back(n);
+				for (std::int64_t m = std::int64_t{n} * n; m <= last; m += n) {
+					composite[static_cast<std::size_t>(m)] = true;
+				}
+			}
+		}
+		return found;
+	}();
+	return primes;
+}
+
+// Returns whether n is prime, by trial division by the primes up to its
+// square root.
+inline bool is_prime(std::int32_t n)
+{
+	if (n < 2) {
+		return false;
+	}
+	for (const std::int32_t p : primes_below_the_root()) {
+		if (std::int64_t{p} * p > n) {
+			return true;
+		}
+		if (n % p == 0) {
+			return false;
+		}
+	}
+	return true;
+}
+
+// Returns whether r is the answer the program owes for query_value: the
+// rows hold primes in increasing order with exponents of at least 1, whose
+// powers multiply out to query_value, and the echo is the largest prime
+// exactly when it is odd and its square is above query_value.
+inline bool is_the_answer_for(std::int32_t query_value, const result& r)
+{
+	std::int64_t product = 1;
+	std::int32_t previous = 1;
+	for (std::size_t at = 0; at + 1 < r.rows.size(); at += 2) {
+		const std::int32_t prime = r.rows[at];
+		const std::int32_t exponent = r.rows[at + 1];
+		if (prime <= previous || exponent < 1 || !is_prime(prime)) {
+			return false;
+		}
+		for (std::int32_t k = 0; k < exponent; ++k) {
+			product *= prime;
+			if (product > query_value) {
+				return false;
+			}
+		}
+		previous = prime;
+	}
+	const bool echoed = previous % 2 == 1 && std::int64_t{previous} * previous > query_value;
+	return r.rows.size() % 2 == 0 && product == query_value && r.echo == (echoed ? previous : 0);
+}
+
 inline result factored(const search_path& path, std::int32_t query_value)
 {
 	factor_table table;
@@ -98,16 +166,16 @@ template <class Check> void spread(std::size_t count, Check check)
 	}
 }
 
-// Returns the first few values on which path disagrees with what expected
-// gives for them.
-template <class Expected>
+// Returns the first few values whose result on path, got, is refused by
+// accepts(got, i), i being the value's index.
+template <class Accepts>
 std::vector<std::string> disagreements(const search_path& path, const std::vector<std::int32_t>& values,
-                                       Expected expected)
+                                       Accepts accepts)
 {
 	std::vector<std::string> found;
 	std::mutex found_lock;
 	spread(values.size(), [&](std::size_t i) {
-		if (factored(path, values[i]) != expected(i)) {
+		if (!accepts(factored(path, values[i]), i)) {
 			const std::lock_guard hold(found_lock);
 			if (found.size() < 10) {
 				std::ostringstream what;

@@ -17,8 +17,11 @@
 // is caught here too.
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -47,24 +50,6 @@ std::vector<std::int32_t> odd_primes_up_to(std::int32_t limit)
 		}
 	}
 	return primes;
-}
-
-// Returns whether n is prime, by trial division by the primes given,
-// which reach the square root of n.
-bool is_prime(std::int32_t n, const std::vector<std::int32_t>& primes)
-{
-	if (n % 2 == 0) {
-		return n == 2;
-	}
-	for (const std::int32_t p : primes) {
-		if (std::int64_t{p} * p > n) {
-			break;
-		}
-		if (n % p == 0) {
-			return false;
-		}
-	}
-	return n > 1;
 }
 
 // Composites that pass the strong probable-prime test to one of the bases
@@ -307,7 +292,7 @@ std::vector<std::int32_t> fixture_values()
 			values.push_back(static_cast<std::int32_t>(p * primes[j]));
 		}
 		auto q = static_cast<std::int32_t>(INT32_MAX / p);
-		while (q > p && !is_prime(q, primes)) {
+		while (q > p && !test::is_prime(q)) {
 			--q;
 		}
 		if (q > p) {
@@ -338,19 +323,47 @@ TEST_P(EveryPath, AgreesOnEveryRowOfThePrimeTable)
 {
 	const fixture& f = shared_fixture();
 	ASSERT_GT(f.values.size(), 30'000U);
-	EXPECT_EQ(test::disagreements(*GetParam(), f.values, [&](std::size_t i) { return f.expected[i]; }),
-	          std::vector<std::string>{});
+	EXPECT_EQ(
+	    test::disagreements(*GetParam(), f.values,
+	                        [&](const test::result& got, std::size_t i) { return got == f.expected[i]; }),
+	    std::vector<std::string>{});
 }
 
 INSTANTIATE_TEST_SUITE_P(Fixture, EveryPath, testing::ValuesIn(test::every_path()), test::by_path_name{});
 
 // The path this machine must take, as CI names it from the CPU's own flags
 // in SOINSU_EXPECTED_PATH; the factorizer's choice must match.
+// The path this machine should take, from the CPU's own flags as the
+// kernel reports them, never from the code under test; "" when this build
+// cannot tell (Windows, or a CPU it does not know).
+std::string path_from_the_cpu()
+{
+#if defined(__aarch64__)
+	return "neon"; // every 64-bit ARM CPU has Advanced SIMD
+#elif defined(__x86_64__) && !defined(_WIN32)
+	std::ifstream cpuinfo("/proc/cpuinfo");
+	std::string line;
+	while (std::getline(cpuinfo, line)) {
+		if (line.rfind("flags", 0) == 0) {
+			std::istringstream words(line);
+			const std::set<std::string> flags{std::istream_iterator<std::string>(words), {}};
+			return flags.count("avx512f") != 0 ? "avx512" : flags.count("avx2") != 0 ? "avx2" : "sse2";
+		}
+	}
+	return "";
+#else
+	return "";
+#endif
+}
+
 TEST(ChosenPath, IsTheOneThisMachineShouldTake)
 {
-	const char* expected = std::getenv("SOINSU_EXPECTED_PATH");
-	if (expected == nullptr || *expected == '\0') {
-		GTEST_SKIP() << "SOINSU_EXPECTED_PATH is not set";
+	// CI names the path itself where the CPU is emulated, whose flags the
+	// kernel does not see.
+	const char* named = std::getenv("SOINSU_EXPECTED_PATH");
+	const std::string expected = named != nullptr && *named != '\0' ? named : path_from_the_cpu();
+	if (expected.empty()) {
+		GTEST_SKIP() << "neither SOINSU_EXPECTED_PATH nor this CPU's flags name the path";
 	}
 	EXPECT_EQ(std::string(chosen_path().name), expected);
 }

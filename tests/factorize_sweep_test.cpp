@@ -22,10 +22,12 @@ using values = std::vector<std::int32_t>;
 
 class Sweep : public test::EveryPath {};
 
-// Checks the path on every value against the plain loop.
+// Checks the path's answer on every value.
 strings sweep(const search_path& path, const values& all)
 {
-	return test::disagreements(path, all, [&](std::size_t i) { return test::reference(all[i]); });
+	return test::disagreements(path, all, [&](const test::result& got, std::size_t i) {
+		return test::is_the_answer_for(all[i], got);
+	});
 }
 
 TEST_P(Sweep, EveryValueUpTo10To7)
@@ -50,7 +52,7 @@ TEST_P(Sweep, EveryProductOfTwoPrimesNearTheSquareRoot)
 {
 	values primes;
 	for (std::int32_t n = 44001; n < 48000; n += 2) {
-		if (const test::result r = test::reference(n); r.rows.size() == 2 && r.rows[0] == n) {
+		if (test::is_prime(n)) {
 			primes.push_back(n);
 		}
 	}

@@ -1,14 +1,20 @@
 #!/usr/bin/env bash
 # Runs the whole-session checks on the Windows build under Wine, in a
 # scratch Wine prefix: through pipes, in Wine's console on a tmux terminal,
-# and, when they are named, the Windows conversion check and the tests of
-# the factorizer on every search path: the fixture and the long sweeps.
-# Usage: wine_sessions.sh SOINSU_EXE [CONVERT_CHECK_EXE [AGREEMENT_TEST_EXE SWEEP_TEST_EXE]]
+# and then each further Windows program named (the conversion check, the
+# tests of the factorizer), which must pass. With --programs-only, just the
+# programs named run, in a prefix of their own.
+# Usage: wine_sessions.sh SOINSU_EXE [PROGRAM_EXE...]
+#        wine_sessions.sh --programs-only PROGRAM_EXE...
 set -euo pipefail
-exe=$1
-convert_check=${2:-}
-agreement_test=${3:-}
-sweep_test=${4:-}
+sessions=true
+if [[ ${1:-} == --programs-only ]]; then
+	sessions=false
+	shift
+else
+	exe=$1
+	shift
+fi
 loader=${WINE_LOADER:-/usr/lib/wine/wine64}
 server=/usr/lib/wine/wineserver
 
@@ -22,14 +28,10 @@ trap '"$server" -k || true; rm -rf "$WINEPREFIX"' EXIT
 "$loader" wineboot --init >/dev/null 2>&1
 
 here=$(dirname "$0")
-python3 "$here/sessions.py" "$exe" --wine "$loader"
-python3 "$here/terminal.py" "$exe" --wine "$loader"
-
-if [[ -n $convert_check ]]; then
-	"$loader" "$convert_check"
+if $sessions; then
+	python3 "$here/sessions.py" "$exe" --wine "$loader"
+	python3 "$here/terminal.py" "$exe" --wine "$loader"
 fi
-for factorizer_test in "$agreement_test" "$sweep_test"; do
-	if [[ -n $factorizer_test ]]; then
-		"$loader" "$factorizer_test"
-	fi
+for program in "$@"; do
+	"$loader" "$program"
 done

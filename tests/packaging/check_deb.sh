@@ -9,15 +9,20 @@
 # package for another architecture (arm64 on an amd64 machine) has its
 # program run under qemu, and installs where dpkg has that architecture
 # beside its own (dpkg --add-architecture), with the libraries it needs.
+# Before it installs, it leaves a mark in dpkg's database directory; a run
+# killed before it could remove the package again leaves that mark behind,
+# and the next run removes the package first, as its own.
 # Usage: check_deb.sh SOINSU.DEB
 set -euo pipefail
 deb=$(realpath "$1")
 e2e=$(cd "$(dirname "$0")/../e2e" && pwd)
 scratch=$(mktemp -d)
 installed=false
+mark=/var/lib/dpkg/soinsu-check-installed
 cleanup() {
 	if $installed; then
 		dpkg -r soinsu >/dev/null || true
+		rm -f "$mark"
 	fi
 	rm -rf "$scratch"
 }
@@ -55,12 +60,18 @@ python3 "$e2e/sessions.py" "$scratch/root/usr/bin/soinsu" "${run[@]}"
 if ((EUID != 0)); then
 	cannot_install "not root"
 fi
+if [[ -e $mark ]]; then
+	echo "-- removing the package that a killed earlier run installed"
+	dpkg -r soinsu >/dev/null
+	rm -f "$mark"
+fi
 if dpkg-query -W -f='${Status}' soinsu 2>/dev/null | grep -q 'install ok installed'; then
 	cannot_install "soinsu is installed on this machine already"
 fi
 
 echo "-- installed"
 installed=true
+touch "$mark"
 dpkg -i "$deb"
 mapfile -t files < <(dpkg-query -L soinsu)
 [[ $(command -v soinsu) == /usr/bin/soinsu ]]

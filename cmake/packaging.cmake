@@ -22,12 +22,17 @@ if(WIN32)
 	# The zip unpacks into one folder of this name.
 	set(CPACK_PACKAGE_FILE_NAME soinsu-${PROJECT_VERSION}-windows-x86_64)
 	set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
-	# A README and a licence that Notepad shows whole: plain text with CR LF
-	# line ends.
+	# READMEs and a licence that Notepad shows whole: plain text with CR LF
+	# line ends; the Japanese README is UTF-8 with a byte order mark, which
+	# its source file begins with, so that Notepad on a Japanese Windows
+	# does not take it for Shift_JIS.
 	configure_file(${PROJECT_SOURCE_DIR}/docs/README-windows.txt ${PROJECT_BINARY_DIR}/README.txt
 		@ONLY NEWLINE_STYLE CRLF)
+	configure_file(${PROJECT_SOURCE_DIR}/docs/README-windows.ja.txt ${PROJECT_BINARY_DIR}/README.ja.txt
+		@ONLY NEWLINE_STYLE CRLF)
 	configure_file(${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_BINARY_DIR}/LICENSE.txt @ONLY NEWLINE_STYLE CRLF)
-	install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
+	install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/README.ja.txt
+		${PROJECT_BINARY_DIR}/LICENSE.txt DESTINATION .)
 else()
 	set(CPACK_GENERATOR DEB)
 	set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

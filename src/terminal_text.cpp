@@ -11,6 +11,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 #ifdef _WIN32
@@ -148,7 +149,7 @@ bool widen_text(const char* text, wchar_t (&out)[converted_message_size])
 
 } // namespace
 
-terminal_locale terminal_locale_in_force()
+terminal_locale terminal_locale_in_force(int /*fd*/)
 {
 	return {nullptr, nullptr};
 }
@@ -180,9 +181,9 @@ bool is_utf8(std::string_view charset)
 
 } // namespace
 
-terminal_locale terminal_locale_in_force()
+terminal_locale terminal_locale_in_force(int fd)
 {
-	if (isatty(STDOUT_FILENO) == 0) {
+	if (isatty(fd) == 0) {
 		return {nullptr, nullptr};
 	}
 	static char charset[charset_name_size];
@@ -211,6 +212,41 @@ terminal_locale terminal_locale_in_force()
 		chosen.charset = nullptr; // the messages are written as they are
 	}
 	return chosen;
+}
+
+const char* locale_charset()
+{
+	static char charset[charset_name_size];
+	const char* found = nullptr;
+	if (std::setlocale(LC_CTYPE, "") != nullptr) {
+		const char* codeset = nl_langinfo(CODESET);
+		if (codeset != nullptr && std::strlen(codeset) < sizeof charset) {
+			found = std::strcpy(charset, codeset);
+		}
+		std::setlocale(LC_CTYPE, "C");
+	} else if (const char* name = locale_name_in_force(); name != nullptr) {
+		found = charset_of_locale_name(name, charset);
+	}
+	return found;
+}
+
+bool convert_from_utf8(const char* charset, std::string_view text, std::string& out)
+{
+	iconv_t cd = iconv_open(charset, "UTF-8");
+	if (reinterpret_cast<std::intptr_t>(cd) == -1) { // iconv_open failed
+		return false;
+	}
+	out.assign(4 * text.size() + 16, '\0');        // more than any character set needs a character
+	char* in_ptr = const_cast<char*>(text.data()); // iconv does not write through it
+	std::size_t in_left = text.size();
+	char* out_ptr = out.data();
+	std::size_t out_left = out.size();
+	const bool converted =
+	    iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<std::size_t>(-1) &&
+	    iconv(cd, nullptr, nullptr, &out_ptr, &out_left) != static_cast<std::size_t>(-1) && in_left == 0;
+	iconv_close(cd);
+	out.resize(converted ? out.size() - out_left : 0);
+	return converted;
 }
 
 bool convert_messages(const char* charset, converted_messages& out)

@@ -16,6 +16,11 @@
 
 namespace soinsu {
 
+// The standard streams' descriptors, the same on POSIX hosts and Windows.
+inline constexpr int standard_input = 0;
+inline constexpr int standard_output = 1;
+inline constexpr int standard_error = 2;
+
 // 4096 bytes of pending output or of input read ahead; a line of output is
 // never longer than a few hundred bytes.
 inline constexpr std::size_t stream_buffer_size = 4096;

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 
 #include "soinsu/messages.hpp"
 
@@ -55,12 +57,13 @@ struct terminal_locale {
 	const char* editing;
 };
 
-// Decides, from the environment, both halves of terminal_locale; the
+// Decides, for the terminal on fd, from the environment, both halves of
+// terminal_locale (both nullptr when fd is no terminal); the
 // process's own locale is left as C. With no locale asked for (C or POSIX
 // from LANG or LC_CTYPE, LC_ALL unset) the terminal is taken as UTF-8; an
 // explicit LC_ALL=C keeps the Shift_JIS bytes of a pipe. On Windows the
 // console decides, and both halves are nullptr.
-terminal_locale terminal_locale_in_force();
+terminal_locale terminal_locale_in_force(int fd);
 
 #ifdef _WIN32
 
@@ -88,6 +91,15 @@ struct converted_messages {
 	char progress_line[converted_message_size];
 	char seconds_format[converted_message_size];
 };
+
+// Returns the character set of the user's locale (read from its name when
+// it is not installed), or nullptr when there is none; the process's own
+// locale is left as C.
+const char* locale_charset();
+
+// Converts UTF-8 text into the character set named, into out; false, with
+// out empty, when iconv cannot convert all of it.
+bool convert_from_utf8(const char* charset, std::string_view text, std::string& out);
 
 // Converts every message into the character set named; false, with out
 // unspecified, when the set cannot be converted to or cannot hold one of

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a scratch prefix: the program must be there and
-# run, and its man page must render without a warning and with its
-# sections. Usage: install.sh BUILD_DIR
+# run, and its man pages, English and Japanese, must render without a
+# warning and with their sections, man -L ja finding the Japanese one.
+# Usage: install.sh BUILD_DIR
 set -euo pipefail
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
@@ -10,17 +11,31 @@ cmake --install "$1" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/soinsu"
 printf '12\n0\n' | "$prefix/bin/soinsu" | iconv -f CP932 -t UTF-8 | grep -qx '12 =2^2\*3'
 
+# Renders the page, failing on any warning; prints what man shows.
+rendered() {
+	local warnings
+	warnings=$(LC_ALL=C.UTF-8 MANPAGER=cat man --warnings -l "$1" 2>&1 >/dev/null)
+	if [[ -n $warnings ]]; then
+		echo "$1: $warnings" >&2
+		return 1
+	fi
+	LC_ALL=C.UTF-8 MANPAGER=cat man -l "$1"
+}
+
 page=$prefix/share/man/man1/soinsu.1.gz
+japanese=$prefix/share/man/ja/man1/soinsu.1.gz
 test -f "$page"
-warnings=$(LC_ALL=C.UTF-8 MANPAGER=cat man --warnings -l "$page" 2>&1 >/dev/null)
-if [[ -n $warnings ]]; then
-	echo "$warnings" >&2
-	exit 1
-fi
-rendered=$(LC_ALL=C.UTF-8 MANPAGER=cat man -l "$page")
+test -f "$japanese"
+english_text=$(rendered "$page")
+japanese_text=$(rendered "$japanese")
 for section in NAME SYNOPSIS DESCRIPTION OPTIONS 'EXIT STATUS' CAVEATS; do
-	grep -q "^$section" <<<"$rendered" || { echo "no $section section" >&2; exit 1; }
+	grep -q "^$section" <<<"$english_text" || { echo "no $section section" >&2; exit 1; }
 done
+for section in 名前 書式 説明 オプション 例 文字コード 終了ステータス 注意; do
+	grep -q "^$section" <<<"$japanese_text" || { echo "no $section section in the Japanese page" >&2; exit 1; }
+done
+found=$(LC_ALL=C.UTF-8 MANPATH=$prefix/share/man man -w -L ja soinsu)
+[[ $found == "$japanese" ]] || { echo "man -L ja found $found" >&2; exit 1; }
 # The example shows the two empty lines after the product line, as the
 # program writes them. (man-db squeezes runs of empty lines when it shows
 # a page; the page as groff sets it, which -T asks for, keeps both.)

@@ -14,6 +14,7 @@ With --emulator, SOINSU is run by the command given (qemu-aarch64, say).
 
 import os
 import pathlib
+import re
 import shlex
 import subprocess
 import sys
@@ -110,7 +111,8 @@ class CommandLine(unittest.TestCase):
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         help_text = self.text(result.stdout)
         self.assertTrue(help_text.startswith("Usage: soinsu [--help | --version]\n"))
-        self.assertIn("iconv -f CP932 -t UTF-8", help_text)
+        if LINE_END == b"\n":  # Windows has no iconv to suggest
+            self.assertIn("iconv -f CP932 -t UTF-8", help_text)
         self.assertLessEqual(max(len(line) for line in help_text.splitlines()), 80)
 
     def test_version(self):
@@ -144,6 +146,64 @@ class CommandLine(unittest.TestCase):
                     self.text(result.stderr), f"{message}\nTry 'soinsu --help' for more information.\n"
                 )
                 self.assertEqual(left, b"12\n", "standard input was read")
+
+
+class Languages(unittest.TestCase):
+    """A Japanese reader gets the help and the usage errors in Japanese, in
+    the locale's character set through a pipe, installed or not; everyone
+    else gets them in English; the session's own bytes never change."""
+
+    CASES = [
+        # locale variables, the encoding of Japanese text, or None for English
+        ({"LANG": "ja_JP.UTF-8"}, "utf-8"),
+        ({"LC_ALL": "ja_JP.UTF-8"}, "utf-8"),
+        ({"LANGUAGE": "ja", "LANG": "C.UTF-8"}, "utf-8"),
+        ({"LANG": "ja_JP.eucJP"}, "euc_jp"),
+        ({"LANGUAGE": "ja"}, None),  # the C locale cannot carry Japanese
+        ({"LANG": "C"}, None),
+        ({"LANG": "en_US.UTF-8"}, None),
+    ]
+
+    def setUp(self):
+        if LINE_END != b"\n":
+            self.skipTest("Windows takes the language from the user's display language")
+
+    def run_with(self, variables, arguments=(), stdin_bytes=b""):
+        env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k not in ("LANG", "LANGUAGE")}
+        return subprocess.run(
+            COMMAND + list(arguments), input=stdin_bytes, capture_output=True, env=dict(env, **variables), timeout=60
+        )
+
+    def test_help_and_usage_errors(self):
+        for variables, encoding in self.CASES:
+            with self.subTest(variables=variables):
+                shown = self.run_with(variables, ["--help"])
+                refused = self.run_with(variables, ["--frobnicate"])
+                self.assertEqual((shown.returncode, shown.stderr, refused.returncode), (0, b"", 2))
+                if encoding is None:
+                    self.assertTrue(shown.stdout.startswith(b"Usage: soinsu"))
+                    self.assertTrue(refused.stderr.startswith(b"soinsu: unrecognized option '--frobnicate'\n"))
+                else:
+                    self.assertTrue(shown.stdout.decode(encoding).startswith("使い方: soinsu"))
+                    self.assertEqual(
+                        refused.stderr.decode(encoding),
+                        "soinsu: '--frobnicate' は認識できないオプションです\n"
+                        "詳しくは 'soinsu --help' を実行してください。\n",
+                    )
+
+    def test_japanese_help_names_every_option_of_the_english(self):
+        english = self.run_with({"LANG": "C"}, ["--help"]).stdout.decode("ascii")
+        japanese = self.run_with({"LANG": "ja_JP.UTF-8"}, ["--help"]).stdout.decode("utf-8")
+        options = set(re.findall(r"--[a-z]+", english))
+        self.assertEqual(options, {"--help", "--version"})
+        self.assertEqual(set(re.findall(r"--[a-z]+", japanese)), options)
+
+    def test_the_session_is_the_same_in_every_language(self):
+        expected = sjis(TITLE + INSTRUCTION + query("", "12 =2^2*3") + PROGRESS)
+        for variables, _ in self.CASES:
+            with self.subTest(variables=variables):
+                result = self.run_with(variables, stdin_bytes=b"12\n0\n")
+                self.assertEqual((result.returncode, result.stdout, result.stderr), (0, expected, b""))
 
 
 if __name__ == "__main__":

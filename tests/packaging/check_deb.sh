@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks the Debian package: lintian finds no error in it; unpacked into a
 # scratch root, its soinsu passes the golden sessions; and, as root, it
-# installs, its man page is found, the installed program passes the
+# installs, its man pages are found (the Japanese one for -L ja), the installed program passes the
 # sessions, and it removes leaving none of its files behind. Once it has
 # installed the package, it removes it again on every way out. Where it
 # cannot install (not root, or soinsu installed already) it says so and
@@ -76,6 +76,7 @@ dpkg -i "$deb"
 mapfile -t files < <(dpkg-query -L soinsu)
 [[ $(command -v soinsu) == /usr/bin/soinsu ]]
 [[ $(man -w soinsu) == /usr/share/man/man1/soinsu.1.gz ]]
+[[ $(man -w -L ja soinsu) == /usr/share/man/ja/man1/soinsu.1.gz ]]
 python3 "$e2e/sessions.py" /usr/bin/soinsu "${run[@]}"
 
 echo "-- removed"

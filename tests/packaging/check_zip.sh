@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the Windows zip: it unpacks into one folder named after it, which
-# holds soinsu.exe, README.txt and LICENSE.txt; the two texts have CR LF
-# line ends throughout; and the unpacked soinsu.exe passes the golden
-# sessions under Wine.
+# holds soinsu.exe, README.txt, README.ja.txt and LICENSE.txt; the texts
+# have CR LF line ends throughout, the Japanese one is UTF-8 with a byte
+# order mark and says that full-width digits end the session; and the
+# unpacked soinsu.exe passes the golden sessions under Wine.
 # Usage: check_zip.sh SOINSU.ZIP
 set -euo pipefail
 zip=$(realpath "$1")
@@ -18,13 +19,18 @@ import zipfile
 zip_path, into, folder = sys.argv[1:]
 with zipfile.ZipFile(zip_path) as archive:
     names = sorted(name for name in archive.namelist() if not name.endswith("/"))
-    expected = [f"{folder}/{name}" for name in ("LICENSE.txt", "README.txt", "soinsu.exe")]
+    expected = [f"{folder}/{name}" for name in ("LICENSE.txt", "README.ja.txt", "README.txt", "soinsu.exe")]
     if names != expected:
         sys.exit(f"the zip holds {names}, not {expected}")
-    for text in ("LICENSE.txt", "README.txt"):
+    for text in ("LICENSE.txt", "README.txt", "README.ja.txt"):
         data = archive.read(f"{folder}/{text}")
         if data.count(b"\n") == 0 or data.count(b"\n") != data.count(b"\r\n"):
             sys.exit(f"{text} has line ends other than CR LF")
+    japanese = archive.read(f"{folder}/README.ja.txt")
+    if not japanese.startswith(b"\xef\xbb\xbf"):
+        sys.exit("README.ja.txt does not start with the UTF-8 byte order mark")
+    if "全角数字" not in japanese.decode("utf-8-sig"):
+        sys.exit("README.ja.txt does not say that full-width digits end the session")
     archive.extractall(into)
 PYTHON
 

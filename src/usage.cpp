@@ -1,0 +1,265 @@
+// The answers to a command line: --help, --version and the usage errors.
+// A reader whose language is Japanese gets them in Japanese, written in
+// the character set their terminal or their locale reads (UTF-16 on a
+// Windows console); everyone else, and anyone whose character set cannot
+// hold Japanese, gets plain ASCII English.
+#include "usage.hpp"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "soinsu/console.hpp"
+#include "soinsu/streams.hpp"
+#include "soinsu/terminal_text.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
+namespace soinsu {
+
+namespace {
+
+// Plain ASCII within 80 columns, for any terminal.
+constexpr std::string_view english_help =
+    "Usage: soinsu [--help | --version]\n"
+    "\n"
+    "Breaks whole numbers into prime factors by trial division. Type a number\n"
+    "from 1 to 2147483647 and press Return: soinsu answers with the seconds the\n"
+    "work took and the number as a product of prime powers (360 =2^3*3^2*5),\n"
+    "then asks again. Enter 0, or any line that does not start with a number,\n"
+    "to quit; the end of the input quits too.\n"
+    "\n"
+#ifdef _WIN32
+    "The messages are Japanese. A console shows them as Japanese whatever its\n"
+    "code page; pipes and files get Shift_JIS (code page 932) bytes, which an\n"
+    "editor opened as Shift_JIS or code page 932 makes readable.\n"
+#else
+    "The messages are Japanese. A terminal gets them in its own character set;\n"
+    "pipes and files get Shift_JIS (code page 932) bytes, which\n"
+    "  soinsu | iconv -f CP932 -t UTF-8\n"
+    "makes readable.\n"
+#endif
+    "\n"
+    "  --help     show this help and exit\n"
+    "  --version  show the version and exit\n"
+    "\n"
+#ifdef _WIN32
+    "More in README.txt, beside soinsu.exe.\n";
+#else
+    "More in the manual: man soinsu\n";
+#endif
+
+// The same in Japanese, as UTF-8, within 80 columns of a terminal that
+// shows each Japanese character two columns wide.
+constexpr std::string_view japanese_help =
+    "使い方: soinsu [--help | --version]\n"
+    "\n"
+    "整数を試し割りで素因数分解します。1 から 2147483647 までの数を入力して\n"
+    "リターンキーを押すと、計算にかかった秒数と、素数のべき乗の積で表した数\n"
+    "（360 =2^3*3^2*5）を表示し、次の数を待ちます。0 か、数で始まらない行を\n"
+    "入力すると終了します。全角数字（０、３６０ など）で始まる行も数ではない\n"
+    "ため、同じく終了します。入力が終わったときも終了します。\n"
+    "\n"
+#ifdef _WIN32
+    "メッセージは日本語です。コンソールにはコードページによらず日本語で表示\n"
+    "します。パイプやファイルには Shift_JIS（コードページ 932）で書き出すので、\n"
+    "Shift_JIS として開けるエディターで読めます。\n"
+#else
+    "メッセージは日本語です。端末にはその端末の文字コードで表示し、パイプや\n"
+    "ファイルには Shift_JIS（コードページ 932）で書き出します。UTF-8 の端末\n"
+    "では次のようにすると読めます。\n"
+    "  soinsu | iconv -f CP932 -t UTF-8\n"
+#endif
+    "\n"
+    "  --help     この説明を表示して終了します\n"
+    "  --version  バージョンを表示して終了します\n"
+    "\n"
+#ifdef _WIN32
+    "詳しくは soinsu.exe と同じフォルダーの README.ja.txt をご覧ください。\n";
+#else
+    "詳しくはマニュアルをご覧ください: man soinsu\n";
+#endif
+
+constexpr std::string_view version_text = "soinsu 0.40\n";
+
+// What a usage error says, in either language: the argument goes between
+// the two halves of the line that names it.
+struct usage_error {
+	const char* before_option;
+	const char* after_option;
+	const char* before_argument;
+	const char* after_argument;
+	const char* try_help;
+};
+
+constexpr usage_error english_error{"soinsu: unrecognized option '", "'\n", "soinsu: unexpected argument '",
+                                    "'\n", "Try 'soinsu --help' for more information.\n"};
+constexpr usage_error japanese_error{"soinsu: '", "' は認識できないオプションです\n", "soinsu: '",
+                                     "' は余分な引数です\n",
+                                     "詳しくは 'soinsu --help' を実行してください。\n"};
+
+#ifdef _WIN32
+
+// Returns the console handle that fd writes to, or nullptr when fd is
+// redirected.
+HANDLE console_of(int fd)
+{
+	HANDLE handle = GetStdHandle(fd == standard_error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
+	DWORD mode = 0;
+	return GetConsoleMode(handle, &mode) != 0 ? handle : nullptr;
+}
+
+// Returns text, UTF-8, as UTF-16, CR LF at each line end, for a console.
+std::wstring widened(std::string_view text)
+{
+	std::wstring wide(text.size() + 1, L'\0');
+	const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
+	                                       wide.data(), static_cast<int>(wide.size()));
+	wide.resize(static_cast<std::size_t>(length > 0 ? length : 0));
+	std::wstring lines;
+	for (const wchar_t c : wide) {
+		if (c == L'\n') {
+			lines += L'\r';
+		}
+		lines += c;
+	}
+	return lines;
+}
+
+#else
+
+// Returns whether name, a locale or language name, is Japanese: "ja",
+// alone or before a territory, a character set or a modifier.
+bool names_japanese(const char* name)
+{
+	return std::strncmp(name, "ja", 2) == 0 && std::strchr("_.@:", name[2]) != nullptr;
+}
+
+#endif
+
+// Returns text, Japanese as UTF-8, in the character set fd's reader reads,
+// or an empty string when that set cannot hold it. On a Windows console
+// the text stays UTF-8, for write_text writes it as UTF-16.
+std::string japanese_for(int fd, std::string_view text)
+{
+	std::string converted;
+#ifdef _WIN32
+	if (console_of(fd) != nullptr) {
+		return std::string(text);
+	}
+	// Redirected, the text is in the ANSI code page, as the C runtime
+	// reads it back; one that lacks a character falls back to English.
+	const std::wstring wide = widened(text);
+	BOOL defaulted = FALSE;
+	const UINT code_page = GetACP();
+	const int length = WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
+	                                       0, nullptr, code_page == CP_UTF8 ? nullptr : &defaulted);
+	if (length <= 0 || defaulted) {
+		return converted;
+	}
+	converted.resize(static_cast<std::size_t>(length));
+	WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), converted.data(), length,
+	                    nullptr, nullptr);
+	// The C runtime's text mode adds the CR before each LF again.
+	std::string lines;
+	for (std::size_t at = 0; at < converted.size(); ++at) {
+		if (!(converted[at] == '\r' && at + 1 < converted.size() && converted[at + 1] == '\n')) {
+			lines += converted[at];
+		}
+	}
+	return lines;
+#else
+	// A terminal reads what the messages are written in; a pipe or a file,
+	// the locale's character set, as gettext programs write.
+	const char* charset = terminal_locale_in_force(fd).charset;
+	if (charset == nullptr) {
+		charset = locale_charset();
+	}
+	if (charset != nullptr) {
+		convert_from_utf8(charset, text, converted);
+	}
+	return converted;
+#endif
+}
+
+// Writes text to fd; returns false when a write failed, with its error in
+// error.
+bool write_text(int fd, std::string_view text, int& error)
+{
+	output_stream out(fd);
+#ifdef _WIN32
+	if (HANDLE console = console_of(fd); console != nullptr && !text.empty()) {
+		const std::wstring wide = widened(text);
+		DWORD written = 0;
+		const bool whole =
+		    WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0 &&
+		    written == wide.size();
+		error = whole ? 0 : EIO;
+		return whole;
+	}
+#endif
+	put(out, text);
+	const bool sent = flush(out);
+	error = out.error;
+	return sent;
+}
+
+// Writes english, or japanese (UTF-8) where the reader reads Japanese and
+// fd can carry it; returns false when a write failed, its error in error.
+bool write_for_reader(int fd, std::string_view english, std::string_view japanese, int& error)
+{
+	if (japanese_reader()) {
+		if (const std::string text = japanese_for(fd, japanese); !text.empty()) {
+			return write_text(fd, text, error);
+		}
+	}
+	return write_text(fd, english, error);
+}
+
+// Builds what a usage error says of the argument wrong.
+std::string error_text(const usage_error& says, const char* wrong)
+{
+	const bool option = wrong[0] == '-' && wrong[1] != '\0';
+	return std::string(option ? says.before_option : says.before_argument) + wrong +
+	       (option ? says.after_option : says.after_argument) + says.try_help;
+}
+
+} // namespace
+
+bool japanese_reader()
+{
+#ifdef _WIN32
+	return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
+#else
+	// gettext's order: LANGUAGE, then the locale of the messages.
+	for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+		const char* value = std::getenv(variable);
+		if (value != nullptr && *value != '\0') {
+			return names_japanese(value);
+		}
+	}
+	return false;
+#endif
+}
+
+int answer_arguments(int argc, char** argv)
+{
+	const std::string_view first = argv[1];
+	int error = 0;
+	if (argc == 2 && (first == "--help" || first == "--version")) {
+		const bool sent = first == "--help"
+		                      ? write_for_reader(standard_output, english_help, japanese_help, error)
+		                      : write_text(standard_output, version_text, error);
+		return sent ? EXIT_SUCCESS : failed("write error", error);
+	}
+	const char* wrong = argc > 2 && (first == "--help" || first == "--version") ? argv[2] : argv[1];
+	write_for_reader(standard_error, error_text(english_error, wrong), error_text(japanese_error, wrong),
+	                 error);
+	return 2;
+}
+
+} // namespace soinsu

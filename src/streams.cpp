@@ -44,14 +44,14 @@ bool wait_until_ready(int fd, short events)
 
 #else
 
-// Returns the error number of the Win32 error that made the C library's
-// last _read or _write fail: its own mapping makes EINVAL of a vanished
-// reader, a full disk and a directory alike.
-int error_of_failed_call()
+// Returns the error number for a Win32 error code; fallback for a code
+// without one of its own.
+int error_number_of(DWORD code, int fallback)
 {
-	switch (_doserrno) {
+	switch (code) {
 	case ERROR_BROKEN_PIPE:
 	case ERROR_NO_DATA:
+	case ERROR_PIPE_NOT_CONNECTED:
 		return EPIPE;
 	case ERROR_DISK_FULL:
 	case ERROR_HANDLE_DISK_FULL:
@@ -64,24 +64,55 @@ int error_of_failed_call()
 	case ERROR_DIRECTORY:
 		return EISDIR;
 	default:
-		return errno != 0 ? errno : EIO;
+		return fallback != 0 ? fallback : EIO;
 	}
 }
 
+// Writes all size bytes of data to fd as the C library's text mode would,
+// each line feed as CR LF, but through WriteFile itself: _write loses the
+// cause of a failure in text mode (EINVAL, and no Win32 error, for a full
+// disk); returns 0, or the error number of the write that failed.
+int write_all(int fd, const char* data, std::size_t size)
+{
+	const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+	if (handle == INVALID_HANDLE_VALUE) {
+		return EBADF;
+	}
+	char chunk[2 * stream_buffer_size];
+	while (size > 0) {
+		std::size_t used = 0;
+		std::size_t taken = 0;
+		for (; taken < size && used + 2 <= sizeof chunk; ++taken) {
+			if (data[taken] == '\n') {
+				chunk[used++] = '\r';
+			}
+			chunk[used++] = data[taken];
+		}
+		for (std::size_t sent = 0; sent < used;) {
+			DWORD written = 0;
+			if (WriteFile(handle, chunk + sent, static_cast<DWORD>(used - sent), &written, nullptr) == 0) {
+				return error_number_of(GetLastError(), EIO);
+			}
+			if (written == 0) {
+				return EIO;
+			}
+			sent += written;
+		}
+		data += taken;
+		size -= taken;
+	}
+	return 0;
+}
+
 #endif
+
+#ifndef _WIN32
 
 // Writes all size bytes of data to fd; returns 0, or the error number of
 // the write that failed.
 int write_all(int fd, const char* data, std::size_t size)
 {
 	while (size > 0) {
-#ifdef _WIN32
-		const int chunk = static_cast<int>(std::min<std::size_t>(size, 1U << 30));
-		const int written = _write(fd, data, static_cast<unsigned>(chunk));
-		if (written <= 0) {
-			return error_of_failed_call();
-		}
-#else
 		const ssize_t written = write(fd, data, size);
 		if (written < 0) {
 			if (errno == EINTR) {
@@ -95,12 +126,13 @@ int write_all(int fd, const char* data, std::size_t size)
 		if (written == 0) {
 			return EIO; // write(2) moves at least a byte of a non-empty buffer, or fails
 		}
-#endif
 		data += written;
 		size -= static_cast<std::size_t>(written);
 	}
 	return 0;
 }
+
+#endif
 
 // Reads at most size bytes from fd into data; returns the count, 0 at the
 // end of the input, or -1 with in.error set.
@@ -124,7 +156,7 @@ long read_some(input_stream& in, char* data, std::size_t size)
 		}
 		in.error = errno != 0 ? errno : EIO;
 #else
-		in.error = error_of_failed_call();
+		in.error = error_number_of(_doserrno, errno);
 #endif
 		return -1;
 	}

@@ -31,6 +31,28 @@ here=$(dirname "$0")
 if $sessions; then
 	python3 "$here/sessions.py" "$exe" --wine "$loader"
 	python3 "$here/terminal.py" "$exe" --wine "$loader"
+
+	# A failed stream is named by its own cause, not by the C runtime's
+	# EINVAL: a reader gone, an input that is a directory, a full disk.
+	expect_error() {
+		local what=$1 got
+		got=$(tr -d '\r' <"$WINEPREFIX/stderr")
+		[[ $got == "soinsu: $what" ]] || { echo "expected 'soinsu: $what', got '$got'" >&2; exit 1; }
+	}
+	(yes 12 | head -n 2000 | "$loader" "$exe" 2>"$WINEPREFIX/stderr" | head -c 100 >/dev/null) || true
+	expect_error "write error: Broken pipe"
+	"$loader" "$exe" <"$WINEPREFIX" >/dev/null 2>"$WINEPREFIX/stderr" && exit 1
+	expect_error "read error: Is a directory"
+	if ((EUID == 0)); then
+		full=$WINEPREFIX/full
+		mkdir "$full"
+		mount -t tmpfs -o size=64k tmpfs "$full"
+		trap 'umount "$full" || true; "$server" -k || true; rm -rf "$WINEPREFIX"' EXIT
+		yes 12 | head -n 20000 | "$loader" "$exe" >"$full/out" 2>"$WINEPREFIX/stderr" && exit 1
+		expect_error "write error: No space left on device"
+	else
+		echo "-- not root: the full disk under Wine left out"
+	fi
 fi
 for program in "$@"; do
 	"$loader" "$program"

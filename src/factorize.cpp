@@ -83,6 +83,13 @@ constexpr search_path paths[] = {
 #else
     {"neon", "NEON", nullptr, nullptr, 0},
 #endif
+#elif defined(__wasm__)
+// Every browser of today runs WebAssembly SIMD; the page checks it.
+#ifdef SOINSU_SEARCH_SIMD128
+    {"simd128", "WebAssembly SIMD", primes::search_simd128, nullptr, 512},
+#else
+    {"simd128", "WebAssembly SIMD", nullptr, nullptr, 0},
+#endif
 #endif
 };
 

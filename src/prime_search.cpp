@@ -17,6 +17,9 @@
 #elif defined(SOINSU_SEARCH_NEON)
 #include <arm_neon.h>
 #endif
+#ifdef SOINSU_SEARCH_SIMD128
+#include <wasm_simd128.h>
+#endif
 
 namespace soinsu::primes {
 
@@ -211,6 +214,36 @@ std::size_t search_neon(std::uint32_t n, std::size_t from, std::size_t to)
 		    vorrq_u32(vorrq_u32(divides_neon(lanes, row), divides_neon(lanes, row + 4)),
 		              vorrq_u32(divides_neon(lanes, row + 8), divides_neon(lanes, row + 12)));
 		if (vmaxvq_u32(any) != 0) {
+			return first_dividing(n, row);
+		}
+	}
+	return row_count;
+}
+
+#endif
+
+#ifdef SOINSU_SEARCH_SIMD128
+
+namespace {
+
+// Returns every bit set in the lanes whose prime divides n; i32x4_mul
+// keeps the low 32 bits of each product, and u32x4_le compares unsigned.
+inline v128_t divides_simd128(v128_t n, std::size_t row)
+{
+	const v128_t product = wasm_i32x4_mul(n, wasm_v128_load(table.inverse.data() + row));
+	return wasm_u32x4_le(product, wasm_v128_load(table.limit.data() + row));
+}
+
+} // namespace
+
+std::size_t search_simd128(std::uint32_t n, std::size_t from, std::size_t to)
+{
+	const v128_t lanes = wasm_u32x4_splat(n);
+	for (std::size_t row = from; row < to && within_root(n, row); row += 16) {
+		const v128_t any =
+		    wasm_v128_or(wasm_v128_or(divides_simd128(lanes, row), divides_simd128(lanes, row + 4)),
+		                 wasm_v128_or(divides_simd128(lanes, row + 8), divides_simd128(lanes, row + 12)));
+		if (wasm_v128_any_true(any)) {
 			return first_dividing(n, row);
 		}
 	}

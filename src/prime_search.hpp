@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// Every x86-64 CPU has SSE2, and every 64-bit ARM CPU NEON. AVX-512 is left
+// Every x86-64 CPU has SSE2, every 64-bit ARM CPU NEON, and a WebAssembly
+// build with -msimd128 its 128-bit SIMD. AVX-512 is left
 // out of Windows builds, which no CPU here can test it on.
 #if defined(__x86_64__) && defined(__SSE2__)
 #define SOINSU_SEARCH_SSE2 1
@@ -19,6 +20,9 @@
 #endif
 #if defined(__aarch64__) && defined(__ARM_NEON)
 #define SOINSU_SEARCH_NEON 1
+#endif
+#if defined(__wasm_simd128__)
+#define SOINSU_SEARCH_SIMD128 1
 #endif
 
 namespace soinsu::primes {
@@ -41,6 +45,9 @@ std::size_t search_avx512(std::uint32_t n, std::size_t from, std::size_t to); //
 #endif
 #ifdef SOINSU_SEARCH_NEON
 std::size_t search_neon(std::uint32_t n, std::size_t from, std::size_t to);
+#endif
+#ifdef SOINSU_SEARCH_SIMD128
+std::size_t search_simd128(std::uint32_t n, std::size_t from, std::size_t to);
 #endif
 
 } // namespace soinsu::primes

@@ -152,6 +152,13 @@ inline result factored(const search_path& path, std::int32_t query_value)
 // Runs check(i) for every index from 0 to count - 1, spread over threads.
 template <class Check> void spread(std::size_t count, Check check)
 {
+#ifdef __EMSCRIPTEN__
+	// A WebAssembly build has no threads without SharedArrayBuffer.
+	for (std::size_t i = 0; i < count; ++i) {
+		check(i);
+	}
+	return;
+#endif
 	const std::size_t workers = std::clamp(std::thread::hardware_concurrency(), 1U, 16U);
 	std::vector<std::thread> threads;
 	for (std::size_t w = 0; w < workers; ++w) {

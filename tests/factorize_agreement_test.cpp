@@ -340,6 +340,8 @@ std::string path_from_the_cpu()
 {
 #if defined(__aarch64__)
 	return "neon"; // every 64-bit ARM CPU has Advanced SIMD
+#elif defined(__wasm_simd128__)
+	return "simd128"; // built for WebAssembly SIMD, which the page requires
 #elif defined(__x86_64__) && !defined(_WIN32)
 	std::ifstream cpuinfo("/proc/cpuinfo");
 	std::string line;

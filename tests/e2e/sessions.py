@@ -167,6 +167,8 @@ class Languages(unittest.TestCase):
     def setUp(self):
         if LINE_END != b"\n":
             self.skipTest("Windows takes the language from the user's display language")
+        if os.path.basename(COMMAND[0]) in ("node", "nodejs"):
+            self.skipTest("the web build takes the language from the browser")
 
     def run_with(self, variables, arguments=(), stdin_bytes=b""):
         env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k not in ("LANG", "LANGUAGE")}

@@ -1,0 +1,133 @@
+// The program's standard streams in a browser or under node, replacing
+// emscripten's own: a read of stream 0 waits, without blocking the event
+// loop (ASYNCIFY), for the next bytes of input; a write to stream 1 or 2
+// hands its bytes over untouched, where emscripten's streams would decode
+// them as UTF-8. A page gives Module.soinsuInput, which resolves to the
+// next bytes or to null at the end of the input, and Module.soinsuOutput,
+// which takes a stream number and bytes; under node, without them, the
+// process's own standard streams are used.
+mergeInto(LibraryManager.library, {
+  $soinsuStreams: {
+    left: null, // bytes of input read ahead and not yet handed over
+    queue: [],
+    waiter: null,
+    ended: false,
+    started: false,
+
+    // Resolves to the next bytes of input, or to null at its end.
+    next: function () {
+      if (Module['soinsuInput']) {
+        return Module['soinsuInput']();
+      }
+      var streams = soinsuStreams;
+      if (!streams.started) {
+        streams.started = true;
+        process.stdin.on('data', function (chunk) {
+          streams.queue.push(new Uint8Array(chunk));
+          if (streams.waiter) {
+            var wake = streams.waiter;
+            streams.waiter = null;
+            wake();
+          }
+        });
+        process.stdin.on('end', function () {
+          streams.ended = true;
+          if (streams.waiter) {
+            var wake = streams.waiter;
+            streams.waiter = null;
+            wake();
+          }
+        });
+      }
+      return new Promise(function (resolve) {
+        var give = function () {
+          if (streams.queue.length) {
+            resolve(streams.queue.shift());
+          } else if (streams.ended) {
+            resolve(null);
+          } else {
+            streams.waiter = give;
+          }
+        };
+        give();
+      });
+    },
+
+    write: function (fd, bytes) {
+      if (Module['soinsuOutput']) {
+        Module['soinsuOutput'](fd, bytes);
+        return;
+      }
+      var fs = require('fs');
+      for (var at = 0; at < bytes.length;) {
+        try {
+          at += fs.writeSync(fd, bytes, at, bytes.length - at);
+        } catch (error) {
+          if (error.code !== 'EAGAIN') {
+            throw error;
+          }
+        }
+      }
+    },
+  },
+
+  // A page's streams are its terminal; under node, the process's own
+  // streams say whether they are terminals.
+  fd_fdstat_get: function (fd, pbuf) {
+    var terminal = Module['soinsuInput'] ? fd <= 2 : require('tty').isatty(fd);
+    HEAP8[pbuf] = terminal ? 2 : 4; // a character device, or a regular file
+    HEAP16[(pbuf + 2) >> 1] = 0; // no flags
+    HEAPU32[(pbuf + 8) >> 2] = 0xFFFFFFFF; // every right
+    HEAPU32[(pbuf + 12) >> 2] = 0xFFFFFFFF;
+    HEAPU32[(pbuf + 16) >> 2] = 0xFFFFFFFF;
+    HEAPU32[(pbuf + 20) >> 2] = 0xFFFFFFFF;
+    return 0;
+  },
+
+  fd_read__deps: ['$soinsuStreams'],
+  fd_read: function (fd, iov, iovcnt, pnum) {
+    if (fd !== 0) {
+      return 8; // EBADF: the program reads nothing else
+    }
+    return Asyncify.handleSleep(function (wakeUp) {
+      var fill = function (bytes) {
+        var count = 0;
+        for (var i = 0; i < iovcnt && bytes && count < bytes.length; i++) {
+          var base = HEAPU32[(iov + i * 8) >> 2];
+          var length = HEAPU32[(iov + i * 8 + 4) >> 2];
+          var piece = bytes.subarray(count, count + length);
+          HEAPU8.set(piece, base);
+          count += piece.length;
+        }
+        soinsuStreams.left = bytes && count < bytes.length ? bytes.subarray(count) : null;
+        HEAPU32[pnum >> 2] = count;
+        wakeUp(0);
+      };
+      if (soinsuStreams.left) {
+        fill(soinsuStreams.left);
+      } else {
+        soinsuStreams.next().then(function (bytes) {
+          fill(bytes && bytes.length ? bytes : null);
+        });
+      }
+    });
+  },
+
+  fd_write__deps: ['$soinsuStreams'],
+  fd_write: function (fd, iov, iovcnt, pnum) {
+    var total = 0;
+    for (var i = 0; i < iovcnt; i++) {
+      total += HEAPU32[(iov + i * 8 + 4) >> 2];
+    }
+    var bytes = new Uint8Array(total);
+    for (var i = 0, at = 0; i < iovcnt; i++) {
+      var base = HEAPU32[(iov + i * 8) >> 2];
+      var length = HEAPU32[(iov + i * 8 + 4) >> 2];
+      bytes.set(HEAPU8.subarray(base, base + length), at);
+      at += length;
+    }
+    soinsuStreams.write(fd, bytes);
+    HEAPU32[pnum >> 2] = total;
+    return 0;
+  },
+});

@@ -21,78 +21,14 @@
 
 #include "benchmark/benchmark.h"
 
+#include "number_sets.hpp"
 #include "soinsu/factorize.hpp"
 
 namespace {
 
 using soinsu::factor_table;
 using soinsu::search_path;
-
-bool is_prime(std::int32_t n)
-{
-	if (n < 2) {
-		return false;
-	}
-	for (std::int32_t d = 2; d <= n / d; ++d) {
-		if (n % d == 0) {
-			return false;
-		}
-	}
-	return true;
-}
-
-std::vector<std::int32_t> largest_primes()
-{
-	std::vector<std::int32_t> primes;
-	for (std::int32_t n = INT32_MAX; primes.size() < 1000; n -= 2) {
-		if (is_prime(n)) {
-			primes.push_back(n);
-		}
-	}
-	return primes;
-}
-
-std::vector<std::int32_t> balanced_semiprimes()
-{
-	std::vector<std::int32_t> below; // primes from 46340 down
-	for (std::int32_t n = 46340; below.size() < 60; --n) {
-		if (is_prime(n)) {
-			below.push_back(n);
-		}
-	}
-	std::vector<std::int32_t> products;
-	for (std::size_t i = 0; i < below.size() && products.size() < 1000; ++i) {
-		for (std::size_t j = i; j < below.size() && products.size() < 1000; ++j) {
-			products.push_back(below[i] * below[j]);
-		}
-	}
-	return products;
-}
-
-std::vector<std::int32_t> random_values()
-{
-	std::mt19937 random(1997);
-	std::uniform_int_distribution<std::int32_t> uniform(1, INT32_MAX);
-	std::vector<std::int32_t> values(20000);
-	std::generate(values.begin(), values.end(), [&] { return uniform(random); });
-	return values;
-}
-
-struct named_set {
-	const char* name;
-	std::vector<std::int32_t> values;
-};
-
-const std::vector<named_set>& sets()
-{
-	static const std::vector<named_set> all = {
-	    {"primes", largest_primes()},  {"semiprimes", balanced_semiprimes()},
-	    {"random", random_values()},   {"2147483647", {2147483647}},
-	    {"46327x46337", {2146654199}}, {"2x1073741789", {2147483578}},
-	    {"223092870", {223092870}},    {"2^30", {1073741824}},
-	};
-	return all;
-}
+using soinsu::bench::sets;
 
 // Factors every value of the set per iteration; reports the time per number.
 void factor_set(benchmark::State& state, const search_path* path, const std::vector<std::int32_t>& values)
@@ -157,7 +93,7 @@ int main(int argc, char** argv)
 			             path.search == nullptr ? "build has" : "CPU has", path.needs);
 			continue;
 		}
-		for (const named_set& set : sets()) {
+		for (const soinsu::bench::named_set& set : sets()) {
 			const std::string name = std::string("factorize/") + path.name + "/" + set.name;
 			benchmark::RegisterBenchmark(name.c_str(), factor_set, &path, set.values);
 		}

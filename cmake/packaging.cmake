@@ -1,6 +1,6 @@
 # The packages users install, made by CPack: a Debian package on Linux
 # (the package-deb preset), a zip of soinsu.exe and a README on Windows
-# (the package-windows preset).
+# (the package-windows preset), a zip of the web page (package-web).
 
 set(CPACK_PACKAGE_NAME soinsu)
 set(CPACK_PACKAGE_VENDOR "soinsu maintainers")
@@ -17,7 +17,14 @@ set(CPACK_STRIP_FILES ON)
 # Expat as Debian does; its control file has no field for one.
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 
-if(WIN32)
+if(EMSCRIPTEN)
+	# The web page's zip unpacks into one folder, which any static server,
+	# or a double click on index.html, serves.
+	set(CPACK_GENERATOR ZIP)
+	set(CPACK_PACKAGE_FILE_NAME soinsu-${PROJECT_VERSION}-web)
+	set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+	set(CPACK_STRIP_FILES OFF)
+elseif(WIN32)
 	set(CPACK_GENERATOR ZIP)
 	# The zip unpacks into one folder of this name.
 	set(CPACK_PACKAGE_FILE_NAME soinsu-${PROJECT_VERSION}-windows-x86_64)

@@ -1,0 +1,43 @@
+# The web page: the program's soinsu.js (its wasm inside), the page's own
+# script bundled by esbuild with xterm.js, its fit addon and xterm-readline,
+# the terminal's style sheet, and the licences, all in page/ of the build
+# tree; the npm packages are those of web/package-lock.json, installed by
+# npm ci. The page loads nothing from another host.
+
+find_program(NPM_PROGRAM npm REQUIRED)
+set(page ${PROJECT_BINARY_DIR}/page)
+set(packages ${PROJECT_BINARY_DIR}/page-packages)
+set(web ${PROJECT_SOURCE_DIR}/web)
+
+add_custom_command(OUTPUT ${packages}/node_modules/.package-lock.json
+	COMMAND ${CMAKE_COMMAND} -E make_directory ${packages}
+	COMMAND ${CMAKE_COMMAND} -E copy ${web}/package.json ${web}/package-lock.json ${packages}
+	COMMAND ${NPM_PROGRAM} ci --ignore-scripts --no-audit --no-fund --loglevel=error
+	WORKING_DIRECTORY ${packages}
+	DEPENDS ${web}/package.json ${web}/package-lock.json
+	COMMENT "Installing the page's npm packages")
+
+# xterm-readline keeps its history in localStorage: on this page it lives
+# in memory only, as in the program.
+add_custom_command(OUTPUT ${page}/page.js
+	COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${packages}/node_modules
+		${packages}/node_modules/.bin/esbuild ${web}/page.js --bundle --minify --format=iife
+		--target=es2020 --define:window.localStorage=undefined --outfile=${page}/page.js --log-level=warning
+	DEPENDS ${web}/page.js ${packages}/node_modules/.package-lock.json
+	COMMENT "Bundling the page's script")
+
+set(third_party ${page}/THIRD-PARTY-LICENSES.txt)
+add_custom_command(OUTPUT ${third_party}
+	COMMAND ${CMAKE_COMMAND} -DPACKAGES=${packages}/node_modules -DOUT=${third_party}
+		-P ${PROJECT_SOURCE_DIR}/cmake/third_party_licenses.cmake
+	DEPENDS ${packages}/node_modules/.package-lock.json ${PROJECT_SOURCE_DIR}/cmake/third_party_licenses.cmake)
+
+add_custom_command(OUTPUT ${page}/index.html ${page}/xterm.css ${page}/LICENSE.txt ${page}/soinsu.js
+	COMMAND ${CMAKE_COMMAND} -E copy ${web}/index.html ${page}/index.html
+	COMMAND ${CMAKE_COMMAND} -E copy ${packages}/node_modules/@xterm/xterm/css/xterm.css ${page}/xterm.css
+	COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${page}/LICENSE.txt
+	COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:soinsu> ${page}/soinsu.js
+	DEPENDS ${web}/index.html ${packages}/node_modules/.package-lock.json ${PROJECT_SOURCE_DIR}/LICENSE soinsu)
+
+add_custom_target(web_page ALL DEPENDS ${page}/page.js ${page}/index.html ${third_party})
+install(DIRECTORY ${page}/ DESTINATION .)

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Checks the web page's zip: it unpacks into one folder named after it,
+# which holds the page and what it loads, the licence and the bundled
+# packages' licences, and nothing that loads from another host; the
+# unpacked page passes the browser test, from a server and from file://.
+# Usage: check_web_zip.sh SOINSU-WEB.ZIP PAGE_PACKAGES_NODE_MODULES CHROMIUM
+set -euo pipefail
+zip=$(realpath "$1")
+node_modules=$(realpath "$2")
+chromium=$3
+tests=$(cd "$(dirname "$0")/.." && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+
+folder=$(basename "$zip" .zip)
+python3 - "$zip" "$scratch" "$folder" <<'PYTHON'
+import re
+import sys
+import zipfile
+
+zip_path, into, folder = sys.argv[1:]
+with zipfile.ZipFile(zip_path) as archive:
+    names = sorted(name for name in archive.namelist() if not name.endswith("/"))
+    expected = [f"{folder}/{name}" for name in (
+        "LICENSE.txt", "THIRD-PARTY-LICENSES.txt", "index.html", "page.js", "soinsu.js", "xterm.css")]
+    if names != expected:
+        sys.exit(f"the zip holds {names}, not {expected}")
+    for name in ("index.html", "page.js", "soinsu.js", "xterm.css"):
+        text = archive.read(f"{folder}/{name}").decode("utf-8", "replace")
+        for address in re.findall(r"""(?:src|href)\s*=\s*["'](?:https?:)?//[^"']+""", text):
+            sys.exit(f"{name} loads from another host: {address}")
+    archive.extractall(into)
+PYTHON
+
+echo "-- $(du -k "$zip" | cut -f1) KiB zipped"
+NODE_PATH=$node_modules node "$tests/web/page_test.js" "$scratch/$folder" "$chromium"
+echo "-- the zip unpacks to a page that passes the browser test"

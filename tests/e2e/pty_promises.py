@@ -90,6 +90,15 @@ class Pty:
     def type(self, keys):
         os.write(self.master, keys)
 
+    def wait_for_editing(self, timeout=30):
+        """Waits until the line editor has the terminal in its own modes:
+        a control key typed before that is the terminal's, not the editor's."""
+        deadline = time.monotonic() + timeout
+        while termios.tcgetattr(self.master)[3] & termios.ICANON:
+            if time.monotonic() > deadline:
+                raise AssertionError("the line editor never took the terminal")
+            time.sleep(0.01)
+
     def finish(self, timeout=30):
         """Waits for the end; returns the status, the screen and the modes."""
         deadline = time.monotonic() + timeout
@@ -206,6 +215,8 @@ class TerminalPromises(unittest.TestCase):
             with self.subTest(variables=variables):
                 terminal = self.start(["sh", "-c", script, "sh", SOINSU], env=locale_env(**variables))
                 terminal.read_until(PROMPT_SJIS if "LC_ALL" in variables else PROMPT_UTF8)
+                if LINE_EDITING and "LC_ALL" not in variables:
+                    terminal.wait_for_editing()
                 terminal.type(b"\x04")
                 status, screen, modes = terminal.finish()
                 self.assertEqual(status, 0)
@@ -222,7 +233,8 @@ class TerminalPromises(unittest.TestCase):
                 terminal.read_until(PROMPT_UTF8)
                 terminal.type(b"12")
                 terminal.read_until(b"12")
-                children = open(f"/proc/{terminal.process.pid}/task/{terminal.process.pid}/children").read().split()
+                with open(f"/proc/{terminal.process.pid}/task/{terminal.process.pid}/children") as listed:
+                    children = listed.read().split()
                 self.assertEqual(len(children), 1)
                 os.kill(int(children[0]), number)
                 status, screen, modes = terminal.finish()

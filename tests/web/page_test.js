@@ -102,6 +102,24 @@ async function session(browser, url, origin) {
   await page.close();
 }
 
+async function pastes(browser, url) {
+  const page = await browser.newPage();
+  await page.goto(url);
+  await waitForText(page, PROMPT);
+  await page.click('#terminal');
+  // One paste, as a browser hands it over: a line of 100,000 characters,
+  // then two more; each is answered in turn.
+  await page.evaluate(() => {
+    const data = new DataTransfer();
+    data.setData('text/plain', `${'7'.repeat(100000)}\r12\r97\r`);
+    const paste = new ClipboardEvent('paste', { clipboardData: data, bubbles: true });
+    document.querySelector('.xterm-helper-textarea').dispatchEvent(paste);
+  });
+  await waitForText(page, '12 =2^2*3');
+  await waitForText(page, '97 =97');
+  await page.close();
+}
+
 async function refits(browser, url) {
   const page = await browser.newPage();
   await page.setViewport({ width: 1200, height: 800 });
@@ -140,6 +158,7 @@ async function main() {
     const checks = [
       ['from a static server', () => session(browser, `${origin}/index.html`, origin)],
       ['from file://', () => session(browser, `file://${path.resolve(pageDir)}/index.html`, 'file://')],
+      ['a paste of several lines, one of 100,000 characters', () => pastes(browser, `${origin}/index.html`)],
       ['refitted to its window', () => refits(browser, `${origin}/index.html`)],
       ['on a phone', () => onAPhone(browser, `${origin}/index.html`)],
     ];

@@ -84,7 +84,7 @@ inline const std::vector<std::int32_t>& primes_below_the_root()
 		for (std::int32_t n = 2; n <= last; ++n) {
 			if (!composite[static_cast<std::size_t>(n)]) {
 				found.push_back(n);
-				for (std::int64_t m = std::int64_t{n} * n; m <= last; m += n) {
+				for (auto m = static_cast<std::int64_t>(n) * n; m <= last; m += n) {
 					composite[static_cast<std::size_t>(m)] = true;
 				}
 			}

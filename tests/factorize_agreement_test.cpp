@@ -349,7 +349,7 @@ std::string path_from_the_cpu()
 		if (line.rfind("flags", 0) == 0) {
 			std::istringstream words(line);
 			const std::set<std::string> flags{std::istream_iterator<std::string>(words), {}};
-			return flags.count("avx512f") != 0 ? "avx512" : flags.count("avx2") != 0 ? "avx2" : "sse2";
+			return flags.contains("avx512f") ? "avx512" : flags.contains("avx2") ? "avx2" : "sse2";
 		}
 	}
 	return "";

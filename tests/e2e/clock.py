@@ -17,17 +17,14 @@ import threading
 import time
 import unittest
 
-from texts import INSTRUCTION, PROGRESS, TITLE, answer, seconds_line
+from texts import INSTRUCTION, PROGRESS, PROMPT, answered
 
 COMMAND = []
 
 
 def expected(queries):
     """The output of a session of (number, seconds) queries ended by 0."""
-    text = TITLE + INSTRUCTION
-    for number, seconds in queries:
-        echo, product = answer(number)
-        text += PROGRESS + echo + "\n" + seconds_line(seconds) + product + "\n\n\n" + TITLE + INSTRUCTION
+    text = PROMPT + "".join(answered(number, seconds) for number, seconds in queries)
     return (text + PROGRESS).encode("cp932")
 
 

@@ -27,22 +27,15 @@ SANITIZED = False
 TITLE = texts.TITLE.encode("cp932")
 INSTRUCTION = texts.INSTRUCTION.encode("cp932")
 PROGRESS = texts.PROGRESS.encode("cp932")
-SECONDS_0 = texts.seconds_line(0).encode("cp932")
 PROMPT = TITLE + INSTRUCTION
 MIB = 1024 * 1024
 # Pipes and files get the Shift_JIS bytes whatever the caller's locale.
 ENV = dict(os.environ, LC_ALL="C", LANG="C")
 
 
-def query(echo, product):
-    """The output of one quick query after its line is read."""
-    return PROGRESS + echo + b"\n" + SECONDS_0 + product + b"\n\n\n" + PROMPT
-
-
 def answered(value):
     """The output of a quick query of value, which is at least 1."""
-    echo, product = texts.answer(value)
-    return query(echo.encode(), product.encode())
+    return texts.answered(value).encode("cp932")
 
 
 def end(*processes):

@@ -194,10 +194,7 @@ class TerminalPromises(unittest.TestCase):
         terminal.read_until(PROMPT_SJIS, times=2)
         terminal.type(b"0\r")
         status, screen, _ = terminal.finish()
-        echo, product = texts.answer(12)
-        query = texts.PROGRESS + echo + "\n" + texts.seconds_line(0) + product + "\n\n\n"
-        expected = (texts.TITLE + texts.INSTRUCTION + "12\n" + query + texts.TITLE + texts.INSTRUCTION + "0\n"
-                    + texts.PROGRESS)
+        expected = texts.PROMPT + "12\n" + texts.answered(12) + "0\n" + texts.PROGRESS
         self.assertEqual((status, screen), (0, expected.encode("cp932").replace(b"\n", b"\r\n")))
 
     def test_type_ahead_is_left_for_the_next_program(self):
@@ -266,10 +263,8 @@ class TerminalPromises(unittest.TestCase):
         finally:
             os.close(slave)
             os.close(master)
-        echo, product = texts.answer(12)
-        prompt = texts.TITLE + texts.INSTRUCTION
-        query = texts.PROGRESS + echo + "\n" + texts.seconds_line(0) + product + "\n\n\n"
-        self.assertEqual((process.returncode, stdout), (0, (prompt + query + prompt + texts.PROGRESS).encode("cp932")))
+        expected = texts.PROMPT + texts.answered(12) + texts.PROGRESS
+        self.assertEqual((process.returncode, stdout), (0, expected.encode("cp932")))
 
     def setUp(self):
         if not LINE_EDITING and self._testMethodName in LINE_EDITING_ONLY:
@@ -292,9 +287,7 @@ class FileSizeLimit(unittest.TestCase):
             sink.seek(0)
             written = sink.read()
         self.assertEqual((result.returncode, result.stderr), (1, b"soinsu: write error: File too large\n"))
-        echo, product = texts.answer(12)
-        prompt = texts.TITLE + texts.INSTRUCTION
-        session = (prompt + (texts.PROGRESS + echo + "\n" + texts.seconds_line(0) + product + "\n\n\n" + prompt) * 10)
+        session = texts.PROMPT + texts.answered(12) * 10
         self.assertLessEqual(len(written), 300)
         self.assertTrue(session.encode("cp932").startswith(written), written)
 

@@ -20,7 +20,8 @@ import subprocess
 import sys
 import unittest
 
-from texts import INSTRUCTION, PROGRESS, TITLE, seconds_line
+import texts
+from texts import INSTRUCTION, PROGRESS, TITLE
 
 COMMAND = []
 LINE_END = b"\n"
@@ -35,7 +36,7 @@ def sjis(text):
 
 def query(echo, product):
     """The output of one quick query after its line is read."""
-    return PROGRESS + echo + "\n" + seconds_line(0) + product + "\n\n\n" + TITLE + INSTRUCTION
+    return texts.report(echo, product)
 
 
 def run(stdin_bytes, locale="C", arguments=()):

@@ -30,7 +30,6 @@ STRACE = None
 
 PROMPT = (texts.TITLE + texts.INSTRUCTION).encode("cp932")
 PROGRESS = texts.PROGRESS.encode("cp932")
-SECONDS_0 = texts.seconds_line(0).encode("cp932")
 ENV = dict(os.environ, LC_ALL="C", LANG="C")
 
 # A short session: its input, and what a working stream gets for it.
@@ -38,8 +37,7 @@ SESSION = b"12\n360\n97\n0\n"
 
 
 def answered(value):
-    echo, product = texts.answer(value)
-    return PROGRESS + echo.encode() + b"\n" + SECONDS_0 + product.encode() + b"\n\n\n" + PROMPT
+    return texts.answered(value).encode("cp932")
 
 
 EXPECTED = PROMPT + answered(12) + answered(360) + answered(97) + PROGRESS

@@ -3,6 +3,7 @@
 TITLE = "素因数分解 ver 0.40 programmed By Quillmar 1997.08.29\n"
 INSTRUCTION = "終了するためには、０を入力しリターンキーを押してください\n"
 PROGRESS = "計算中...\n"
+PROMPT = TITLE + INSTRUCTION
 
 
 def seconds_line(seconds):
@@ -46,3 +47,15 @@ def answer(n):
     echo = str(largest) if largest % 2 == 1 and largest * largest > n else ""
     powers = [f"{p}" if e == 1 else f"{p}^{e}" for p, e in rows] or ["1"]
     return echo, f"{n} =" + "*".join(powers)
+
+
+def report(echo, product, seconds=0):
+    """What the program writes for a query once its line is read, up to the
+    next prompt: the progress line, the echo line, the seconds line, the
+    product line and its two empty lines, and the title and instruction."""
+    return PROGRESS + echo + "\n" + seconds_line(seconds) + product + "\n\n\n" + PROMPT
+
+
+def answered(n, seconds=0):
+    """The same for the value n >= 1."""
+    return report(*answer(n), seconds)

@@ -95,10 +95,8 @@ void restore_modes()
 // on this process alone; the handler was reset when it was called.
 void end_by_signal(int signal_number)
 {
-	const int saved = errno;
 	restore_modes();
 	raise(signal_number);
-	errno = saved;
 }
 
 void stop_by_signal(int signal_number);
@@ -125,7 +123,8 @@ void stop_by_signal(int signal_number)
 	const int saved = errno;
 	restore_modes();
 	signal(signal_number, SIG_DFL);
-	raise(signal_number);
+	raise(signal_number); // returns once the process is continued
+	// cppcheck-suppress unreachableCode
 	handle(signal_number, stop_by_signal, SA_NODEFER, false);
 	errno = saved;
 }

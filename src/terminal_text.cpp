@@ -179,6 +179,9 @@ bool is_utf8(std::string_view charset)
 	return same_name(charset, "UTF-8") || same_name(charset, "UTF8");
 }
 
+// The terminal's character set, once terminal_locale_in_force has read it.
+char terminal_charset_name[charset_name_size];
+
 } // namespace
 
 terminal_locale terminal_locale_in_force(int fd)
@@ -186,7 +189,6 @@ terminal_locale terminal_locale_in_force(int fd)
 	if (isatty(fd) == 0) {
 		return {nullptr, nullptr};
 	}
-	static char charset[charset_name_size];
 	terminal_locale chosen{nullptr, nullptr};
 	if (const char* set = std::setlocale(LC_CTYPE, ""); set != nullptr) {
 		const char* codeset = nl_langinfo(CODESET);
@@ -196,8 +198,8 @@ terminal_locale terminal_locale_in_force(int fd)
 			// No locale was asked for: the terminal is taken as UTF-8, by
 			// Python's rule (PEP 538), as nearly every terminal now is.
 			chosen = {"UTF-8", "C.UTF-8"};
-		} else if (codeset != nullptr && std::strlen(codeset) < sizeof charset) {
-			chosen.charset = std::strcpy(charset, codeset);
+		} else if (codeset != nullptr && std::strlen(codeset) < sizeof terminal_charset_name) {
+			chosen.charset = std::strcpy(terminal_charset_name, codeset);
 			chosen.editing = is_ascii(codeset) ? nullptr : "";
 		}
 		std::setlocale(LC_CTYPE, "C");
@@ -205,7 +207,7 @@ terminal_locale terminal_locale_in_force(int fd)
 		// A locale that is named but not installed still says what the
 		// terminal reads; iconv does not need the locale to convert to it,
 		// and a UTF-8 terminal is edited in C.UTF-8.
-		chosen.charset = charset_of_locale_name(name, charset);
+		chosen.charset = charset_of_locale_name(name, terminal_charset_name);
 		chosen.editing = chosen.charset != nullptr && is_utf8(chosen.charset) ? "C.UTF-8" : nullptr;
 	}
 	if (chosen.charset != nullptr && is_shift_jis(chosen.charset)) {

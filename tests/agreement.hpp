@@ -134,7 +134,8 @@ inline bool is_the_answer_for(std::int32_t query_value, const result& r)
 		}
 		previous = prime;
 	}
-	const bool echoed = previous % 2 == 1 && std::int64_t{previous} * previous > query_value;
+	const auto square = static_cast<std::int64_t>(previous) * previous;
+	const bool echoed = previous % 2 == 1 && square > query_value;
 	return r.rows.size() % 2 == 0 && product == query_value && r.echo == (echoed ? previous : 0);
 }
 

@@ -45,7 +45,9 @@ class Pty:
     """A program on a new pty, which is its controlling terminal."""
 
     def __init__(self, argv, env, before=None, nonblocking=False):
+        """argv may name the pty's own device as "{tty}"."""
         self.master, slave = os.openpty()
+        argv = [part.replace("{tty}", os.ttyname(slave)) for part in argv]
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
         if nonblocking:
             os.set_blocking(slave, False)  # the open file that the program inherits
@@ -296,6 +298,24 @@ class Traced(unittest.TestCase):
     def setUp(self):
         if STRACE is None:
             self.skipTest("strace not given")
+
+    def test_interrupted_and_refused_reads_of_the_terminal_change_nothing(self):
+        # Every second read of the terminal fails, as a signal or a
+        # non-blocking terminal would make it fail; the line still arrives.
+        for failure in ("EINTR", "EAGAIN"):
+            with self.subTest(failure=failure):
+                terminal = Pty(
+                    [STRACE, "-o", "/dev/null", "-P", "{tty}", "-e", f"inject=read:error={failure}:when=1+2", SOINSU],
+                    locale_env(LANG="C.UTF-8", ASAN_OPTIONS="detect_leaks=0"),  # LeakSanitizer cannot run traced
+                )
+                self.addCleanup(terminal.close)
+                terminal.read_until(PROMPT_UTF8)
+                terminal.type(b"12\r")
+                terminal.read_until(b"12 =2^2*3")
+                terminal.type(b"0\r")
+                status, _, modes = terminal.finish()
+                self.assertEqual(status, 0)
+                self.assertTrue(sane(modes))
 
     def test_failed_close_of_the_help_is_reported(self):
         with tempfile.TemporaryDirectory() as scratch:

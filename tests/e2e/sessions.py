@@ -54,8 +54,7 @@ class GoldenSessions(unittest.TestCase):
             for locale in ("C", "C.UTF-8"):
                 with self.subTest(session=path.stem, locale=locale):
                     result = run(path.read_bytes(), locale)
-                    self.assertEqual(result.returncode, 0)
-                    self.assertEqual(result.stderr, b"")
+                    self.assertEqual((result.returncode, result.stderr), (0, b""))
                     self.assertEqual(result.stdout, expected)
 
 

@@ -67,14 +67,14 @@ class EndingLines(unittest.TestCase):
         for line in self.LINES:
             with self.subTest(line=line):
                 result = run((line + "\n12\n").encode("cp932"))
-                self.assertEqual(result.returncode, 0)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
                 self.assertEqual(result.stdout, sjis(TITLE + INSTRUCTION + PROGRESS))
 
     def test_end_of_input_ends_the_program_without_a_progress_line(self):
         for stdin_bytes in (b"", b"12\n"):
             with self.subTest(stdin=stdin_bytes):
                 result = run(stdin_bytes)
-                self.assertEqual(result.returncode, 0)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
                 self.assertTrue(result.stdout.endswith(sjis(TITLE + INSTRUCTION)))
                 self.assertFalse(result.stdout.endswith(sjis(PROGRESS)))
 
@@ -95,7 +95,7 @@ class SingleQueries(unittest.TestCase):
         for line, echo, product in self.CASES:
             with self.subTest(line=line):
                 result = run((line + "\n0\n").encode("cp932"))
-                self.assertEqual(result.returncode, 0)
+                self.assertEqual((result.returncode, result.stderr), (0, b""))
                 self.assertEqual(result.stdout, sjis(TITLE + INSTRUCTION + query(echo, product) + PROGRESS))
 
 

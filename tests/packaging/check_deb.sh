@@ -82,6 +82,7 @@ python3 "$e2e/sessions.py" /usr/bin/soinsu "${run[@]}"
 echo "-- removed"
 dpkg -r soinsu
 installed=false
+rm -f "$mark"
 left=()
 for file in "${files[@]}"; do
 	# The directories the package shares with others stay.

@@ -179,8 +179,33 @@ bool is_utf8(std::string_view charset)
 	return same_name(charset, "UTF-8") || same_name(charset, "UTF8");
 }
 
-// The terminal's character set, once terminal_locale_in_force has read it.
-char terminal_charset_name[charset_name_size];
+// What the user's locale says of character types.
+struct user_locale {
+	const char* charset; // read from the name when the locale is not installed; nullptr when unknown
+	bool installed;
+	bool plain; // the C or POSIX locale itself
+};
+
+// Reads the user's locale, its character set into storage; the process's
+// own locale is put back to C.
+user_locale read_user_locale(char (&storage)[charset_name_size])
+{
+	user_locale found{nullptr, false, false};
+	if (const char* set = std::setlocale(LC_CTYPE, ""); set != nullptr) {
+		found.installed = true;
+		found.plain = std::strcmp(set, "C") == 0 || std::strcmp(set, "POSIX") == 0;
+		const char* codeset = nl_langinfo(CODESET);
+		if (codeset != nullptr && std::strlen(codeset) < sizeof storage) {
+			found.charset = std::strcpy(storage, codeset);
+		}
+		std::setlocale(LC_CTYPE, "C");
+	} else if (const char* name = locale_name_in_force(); name != nullptr) {
+		// A locale that is named but not installed still says what the
+		// terminal reads; iconv does not need the locale to convert to it.
+		found.charset = charset_of_locale_name(name, storage);
+	}
+	return found;
+}
 
 } // namespace
 
@@ -189,26 +214,19 @@ terminal_locale terminal_locale_in_force(int fd)
 	if (isatty(fd) == 0) {
 		return {nullptr, nullptr};
 	}
-	terminal_locale chosen{nullptr, nullptr};
-	if (const char* set = std::setlocale(LC_CTYPE, ""); set != nullptr) {
-		const char* codeset = nl_langinfo(CODESET);
-		const char* all = std::getenv("LC_ALL");
-		const bool plain = std::strcmp(set, "C") == 0 || std::strcmp(set, "POSIX") == 0;
-		if (plain && (all == nullptr || *all == '\0')) {
-			// No locale was asked for: the terminal is taken as UTF-8, by
-			// Python's rule (PEP 538), as nearly every terminal now is.
-			chosen = {"UTF-8", "C.UTF-8"};
-		} else if (codeset != nullptr && std::strlen(codeset) < sizeof terminal_charset_name) {
-			chosen.charset = std::strcpy(terminal_charset_name, codeset);
-			chosen.editing = is_ascii(codeset) ? nullptr : "";
-		}
-		std::setlocale(LC_CTYPE, "C");
-	} else if (const char* name = locale_name_in_force(); name != nullptr) {
-		// A locale that is named but not installed still says what the
-		// terminal reads; iconv does not need the locale to convert to it,
-		// and a UTF-8 terminal is edited in C.UTF-8.
-		chosen.charset = charset_of_locale_name(name, terminal_charset_name);
-		chosen.editing = chosen.charset != nullptr && is_utf8(chosen.charset) ? "C.UTF-8" : nullptr;
+	static char charset[charset_name_size];
+	const user_locale user = read_user_locale(charset);
+	const char* all = std::getenv("LC_ALL");
+	terminal_locale chosen{user.charset, nullptr};
+	if (user.plain && (all == nullptr || *all == '\0')) {
+		// No locale was asked for: the terminal is taken as UTF-8, by
+		// Python's rule (PEP 538), as nearly every terminal now is.
+		chosen = {"UTF-8", "C.UTF-8"};
+	} else if (user.installed) {
+		chosen.editing = user.charset != nullptr && !is_ascii(user.charset) ? "" : nullptr;
+	} else {
+		// A UTF-8 terminal whose locale is missing is edited in C.UTF-8.
+		chosen.editing = user.charset != nullptr && is_utf8(user.charset) ? "C.UTF-8" : nullptr;
 	}
 	if (chosen.charset != nullptr && is_shift_jis(chosen.charset)) {
 		chosen.charset = nullptr; // the messages are written as they are
@@ -219,17 +237,7 @@ terminal_locale terminal_locale_in_force(int fd)
 const char* locale_charset()
 {
 	static char charset[charset_name_size];
-	const char* found = nullptr;
-	if (std::setlocale(LC_CTYPE, "") != nullptr) {
-		const char* codeset = nl_langinfo(CODESET);
-		if (codeset != nullptr && std::strlen(codeset) < sizeof charset) {
-			found = std::strcpy(charset, codeset);
-		}
-		std::setlocale(LC_CTYPE, "C");
-	} else if (const char* name = locale_name_in_force(); name != nullptr) {
-		found = charset_of_locale_name(name, charset);
-	}
-	return found;
+	return read_user_locale(charset).charset;
 }
 
 bool convert_from_utf8(const char* charset, std::string_view text, std::string& out)

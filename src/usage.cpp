@@ -113,21 +113,14 @@ HANDLE console_of(int fd)
 	return GetConsoleMode(handle, &mode) != 0 ? handle : nullptr;
 }
 
-// Returns text, UTF-8, as UTF-16, CR LF at each line end, for a console.
+// Returns text, UTF-8, as UTF-16.
 std::wstring widened(std::string_view text)
 {
 	std::wstring wide(text.size() + 1, L'\0');
 	const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()),
 	                                       wide.data(), static_cast<int>(wide.size()));
 	wide.resize(static_cast<std::size_t>(length > 0 ? length : 0));
-	std::wstring lines;
-	for (const wchar_t c : wide) {
-		if (c == L'\n') {
-			lines += L'\r';
-		}
-		lines += c;
-	}
-	return lines;
+	return wide;
 }
 
 #else
@@ -164,14 +157,7 @@ std::string japanese_for(int fd, std::string_view text)
 	converted.resize(static_cast<std::size_t>(length));
 	WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), converted.data(), length,
 	                    nullptr, nullptr);
-	// The C runtime's text mode adds the CR before each LF again.
-	std::string lines;
-	for (std::size_t at = 0; at < converted.size(); ++at) {
-		if (!(converted[at] == '\r' && at + 1 < converted.size() && converted[at + 1] == '\n')) {
-			lines += converted[at];
-		}
-	}
-	return lines;
+	return converted;
 #else
 	// A terminal reads what the messages are written in; a pipe or a file,
 	// the locale's character set, as gettext programs write.
@@ -193,7 +179,13 @@ bool write_text(int fd, std::string_view text, int& error)
 	output_stream out(fd);
 #ifdef _WIN32
 	if (HANDLE console = console_of(fd); console != nullptr && !text.empty()) {
-		const std::wstring wide = widened(text);
+		std::wstring wide;
+		for (const wchar_t c : widened(text)) {
+			if (c == L'\n') {
+				wide += L'\r'; // a console ends its lines with CR LF
+			}
+			wide += c;
+		}
 		DWORD written = 0;
 		const bool whole =
 		    WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0 &&

@@ -35,23 +35,6 @@ namespace {
 
 using test::EveryPath;
 
-// The odd primes up to limit, by a sieve of their own.
-std::vector<std::int32_t> odd_primes_up_to(std::int32_t limit)
-{
-	std::vector<bool> composite(static_cast<std::size_t>(limit) + 1);
-	std::vector<std::int32_t> primes;
-	for (std::int32_t n = 3; n <= limit; n += 2) {
-		if (!composite[static_cast<std::size_t>(n)]) {
-			primes.push_back(n);
-			const std::int64_t step = 2 * static_cast<std::int64_t>(n);
-			for (std::int64_t m = step / 2 * n; m <= limit; m += step) {
-				composite[static_cast<std::size_t>(m)] = true;
-			}
-		}
-	}
-	return primes;
-}
-
 // Composites that pass the strong probable-prime test to one of the bases
 // 2, 7 and 61 (the smallest few), and every composite below 2^31 that
 // passes two of the three.
@@ -272,7 +255,9 @@ constexpr std::int32_t strong_pseudoprimes[] = {
 
 std::vector<std::int32_t> fixture_values()
 {
-	const std::vector<std::int32_t> primes = odd_primes_up_to(46337);
+	// Every odd prime whose square is below 2^31: the table's rows.
+	const std::vector<std::int32_t> primes(test::primes_below_the_root().begin() + 1,
+	                                       test::primes_below_the_root().end());
 	std::vector<std::int32_t> values(std::begin(strong_pseudoprimes), std::end(strong_pseudoprimes));
 	for (std::size_t i = 0; i < primes.size(); ++i) {
 		const std::int64_t p = primes[i];

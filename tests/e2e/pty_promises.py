@@ -101,6 +101,11 @@ class Pty:
                 raise AssertionError("the line editor never took the terminal")
             time.sleep(0.01)
 
+    def quit(self):
+        """Types 0, which ends the session; returns what finish returns."""
+        self.type(b"0\r")
+        return self.finish()
+
     def finish(self, timeout=30):
         """Waits for the end; returns the status, the screen and the modes."""
         deadline = time.monotonic() + timeout
@@ -121,6 +126,16 @@ class Pty:
 
 def sane(modes):
     return bool(modes & termios.ICANON) and bool(modes & termios.ECHO)
+
+
+def assert_goes_on_and_ends(test, terminal):
+    """Checks that the session at its prompt answers 12, then ends on 0
+    with status 0 and the terminal sane."""
+    terminal.type(b"12\r")
+    terminal.read_until(b"12 =2^2*3")
+    status, _, modes = terminal.quit()
+    test.assertEqual(status, 0)
+    test.assertTrue(sane(modes))
 
 
 class TerminalPromises(unittest.TestCase):
@@ -147,12 +162,7 @@ class TerminalPromises(unittest.TestCase):
                     terminal.read_until(piece.rstrip(b"\r\x03")[-80:] or PROMPT_UTF8)
                 terminal.read_until(shown)
                 terminal.read_until(PROMPT_UTF8, times=2)
-                terminal.type(b"12\r")
-                terminal.read_until(b"12 =2^2*3")
-                terminal.type(b"0\r")
-                status, _, modes = terminal.finish()
-                self.assertEqual(status, 0)
-                self.assertTrue(sane(modes))
+                assert_goes_on_and_ends(self, terminal)
 
     def test_window_resized_while_reading(self):
         terminal = self.start()
@@ -164,8 +174,7 @@ class TerminalPromises(unittest.TestCase):
             time.sleep(0.05)
         terminal.type(b"3\r")
         terminal.read_until(b"123 =3*41")
-        terminal.type(b"0\r")
-        self.assertEqual(terminal.finish()[0], 0)
+        self.assertEqual(terminal.quit()[0], 0)
 
     def test_typed_bytes_reach_the_program_as_a_pipe_carries_them(self):
         # (locale variables, typed, what a pipe gives for those bytes)
@@ -186,16 +195,14 @@ class TerminalPromises(unittest.TestCase):
         terminal = self.start(env=locale_env())
         screen = terminal.read_until(PROMPT_UTF8)
         self.assertIn(texts.TITLE.rstrip("\n").encode("utf-8"), screen)
-        terminal.type(b"0\r")
-        self.assertEqual(terminal.finish()[0], 0)
+        self.assertEqual(terminal.quit()[0], 0)
 
     def test_lc_all_c_keeps_the_bytes_of_a_pipe(self):
         terminal = self.start(env=locale_env(LC_ALL="C"))
         terminal.read_until(PROMPT_SJIS)
         terminal.type(b"12\r")
         terminal.read_until(PROMPT_SJIS, times=2)
-        terminal.type(b"0\r")
-        status, screen, _ = terminal.finish()
+        status, screen, _ = terminal.quit()
         expected = texts.PROMPT + "12\n" + texts.answered(12) + "0\n" + texts.PROGRESS
         self.assertEqual((status, screen), (0, expected.encode("cp932").replace(b"\n", b"\r\n")))
 
@@ -253,8 +260,7 @@ class TerminalPromises(unittest.TestCase):
         time.sleep(0.2)
         terminal.type(b"2\r")
         terminal.read_until(b"12 =2^2*3")
-        terminal.type(b"0\r")
-        self.assertEqual(terminal.finish()[0], 0)
+        self.assertEqual(terminal.quit()[0], 0)
 
     def test_standard_output_a_pipe_gets_a_sessions_bytes(self):
         master, slave = os.openpty()
@@ -310,12 +316,7 @@ class Traced(unittest.TestCase):
                 )
                 self.addCleanup(terminal.close)
                 terminal.read_until(PROMPT_UTF8)
-                terminal.type(b"12\r")
-                terminal.read_until(b"12 =2^2*3")
-                terminal.type(b"0\r")
-                status, _, modes = terminal.finish()
-                self.assertEqual(status, 0)
-                self.assertTrue(sane(modes))
+                assert_goes_on_and_ends(self, terminal)
 
     def test_failed_close_of_the_help_is_reported(self):
         with tempfile.TemporaryDirectory() as scratch:

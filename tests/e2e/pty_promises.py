@@ -44,7 +44,7 @@ def locale_env(**variables):
 class Pty:
     """A program on a new pty, which is its controlling terminal."""
 
-    def __init__(self, argv, env, before=None, nonblocking=False):
+    def __init__(self, argv, env, before=None, nonblocking=False, pass_fds=()):
         """argv may name the pty's own device as "{tty}"."""
         self.master, slave = os.openpty()
         argv = [part.replace("{tty}", os.ttyname(slave)) for part in argv]
@@ -59,7 +59,8 @@ class Pty:
                 before()
 
         self.process = subprocess.Popen(
-            argv, stdin=slave, stdout=slave, stderr=slave, env=env, preexec_fn=child, close_fds=True
+            argv, stdin=slave, stdout=slave, stderr=slave, env=env, preexec_fn=child, close_fds=True,
+            pass_fds=pass_fds,
         )
         os.close(slave)
         self.seen = bytearray()
@@ -122,6 +123,55 @@ class Pty:
             self.process.kill()
             self.process.wait()
         os.close(self.master)
+
+
+class Job:
+    """soinsu as a job of job_shell.py, the leader of the pty's session: in
+    a foreground process group of its own, which a stop stops."""
+
+    def __init__(self, test, env):
+        commands, self.commands = os.pipe()
+        self.reports, reported = os.pipe()
+        shell = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_shell.py")
+        self.terminal = Pty([sys.executable, shell, str(commands), str(reported), SOINSU], env,
+                            pass_fds=(commands, reported))
+        os.close(commands)
+        os.close(reported)
+        test.addCleanup(self.close)
+        self.pending = b""
+        self.pid = int(self.expect(b"started"))
+
+    def expect(self, what, timeout=30):
+        """Waits for the shell's next report, which must be what; returns
+        the rest of its line. The screen is read meanwhile."""
+        deadline = time.monotonic() + timeout
+        while b"\n" not in self.pending:
+            if time.monotonic() > deadline:
+                raise AssertionError(f"the shell never reported {what!r}; the screen: {bytes(self.terminal.seen)!r}")
+            ready, _, _ = select.select([self.reports], [], [], 0.02)
+            if ready:
+                chunk = os.read(self.reports, 4096)
+                if not chunk:
+                    raise AssertionError(f"the shell ended before {what!r}")
+                self.pending += chunk
+            self.terminal.pump(0)
+        line, self.pending = self.pending.split(b"\n", 1)
+        word, _, rest = line.partition(b" ")
+        if word != what:
+            raise AssertionError(f"the shell reported {line!r}, not {what!r}")
+        return rest
+
+    def command(self, word):
+        os.write(self.commands, word.encode() + b"\n")
+
+    def state(self):
+        with open(f"/proc/{self.pid}/stat") as stat:
+            return stat.read().rsplit(")", 1)[1].split()[0]
+
+    def close(self):
+        os.close(self.commands)
+        os.close(self.reports)
+        self.terminal.close()
 
 
 def sane(modes):
@@ -248,19 +298,23 @@ class TerminalPromises(unittest.TestCase):
                 self.assertIn(b"child=%d\r\nparent-survived" % (128 + number), screen)
                 self.assertTrue(sane(modes), f"the terminal was left in {modes:#o}")
 
-    def test_stopped_and_continued_it_goes_on(self):
-        terminal = self.start()
+    def test_ctrl_z_stops_it_and_fg_gives_the_editor_back(self):
+        job = Job(self, locale_env(LANG="C.UTF-8"))
+        terminal = job.terminal
         terminal.read_until(PROMPT_UTF8)
-        terminal.type(b"1")
-        terminal.read_until(b"1")
-        terminal.process.send_signal(signal.SIGTSTP)
-        time.sleep(0.2)
+        terminal.wait_for_editing()
+        terminal.type(b"5")
+        terminal.read_until(PROMPT_UTF8 + b"\r\n5")
+        terminal.type(b"\x1a")
+        self.assertEqual(job.expect(b"stopped"), b"%d" % signal.SIGTSTP)
+        self.assertEqual(job.state(), "T")
         self.assertTrue(sane(termios.tcgetattr(terminal.master)[3]), "stopped with the terminal raw")
-        terminal.process.send_signal(signal.SIGCONT)
-        time.sleep(0.2)
-        terminal.type(b"2\r")
-        terminal.read_until(b"12 =2^2*3")
-        self.assertEqual(terminal.quit()[0], 0)
+        job.command("fg")
+        terminal.wait_for_editing(timeout=10)
+        terminal.type(b"6\r")
+        terminal.read_until(b"56 =2^3*7")
+        terminal.type(b"0\r")
+        self.assertEqual(job.expect(b"exited"), b"0")
 
     def test_standard_output_a_pipe_gets_a_sessions_bytes(self):
         master, slave = os.openpty()
@@ -281,7 +335,7 @@ class TerminalPromises(unittest.TestCase):
 
 # What the line editor alone is there for; a build without it reads the
 # terminal in its canonical mode, which keeps these promises by itself.
-LINE_EDITING_ONLY = {"test_window_resized_while_reading", "test_stopped_and_continued_it_goes_on"}
+LINE_EDITING_ONLY = {"test_window_resized_while_reading", "test_ctrl_z_stops_it_and_fg_gives_the_editor_back"}
 
 
 class FileSizeLimit(unittest.TestCase):

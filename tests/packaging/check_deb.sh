@@ -28,6 +28,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
+fail() {
+	echo "check_deb: $1" >&2
+	exit 1
+}
+
 # Leaves the install check out, or under CI fails: it must run there.
 cannot_install() {
 	if [[ -n ${CI:-} ]]; then
@@ -74,9 +79,13 @@ installed=true
 touch "$mark"
 dpkg -i "$deb"
 mapfile -t files < <(dpkg-query -L soinsu)
-[[ $(command -v soinsu) == /usr/bin/soinsu ]]
-[[ $(man -w soinsu) == /usr/share/man/man1/soinsu.1.gz ]]
-[[ $(man -w -L ja soinsu) == /usr/share/man/ja/man1/soinsu.1.gz ]]
+((${#files[@]})) || fail "dpkg lists no files of soinsu"
+found=$(command -v soinsu) || true
+[[ $found == /usr/bin/soinsu ]] || fail "soinsu found at '$found', not /usr/bin/soinsu"
+found=$(man -w soinsu) || true
+[[ $found == /usr/share/man/man1/soinsu.1.gz ]] || fail "man soinsu finds '$found'"
+found=$(man -w -L ja soinsu) || true
+[[ $found == /usr/share/man/ja/man1/soinsu.1.gz ]] || fail "man -L ja soinsu finds '$found'"
 python3 "$e2e/sessions.py" /usr/bin/soinsu "${run[@]}"
 
 echo "-- removed"
@@ -86,11 +95,14 @@ rm -f "$mark"
 left=()
 for file in "${files[@]}"; do
 	# The directories the package shares with others stay.
-	[[ -e $file && ! -d $file ]] && left+=("$file")
+	if [[ -e $file && ! -d $file ]]; then
+		left+=("$file")
+	fi
 done
 if ((${#left[@]})); then
-	echo "left behind: ${left[*]}" >&2
-	exit 1
+	fail "left behind: ${left[*]}"
 fi
-! dpkg-query -W -f='${Status}' soinsu 2>/dev/null | grep -q 'installed$'
+if dpkg-query -W -f='${Status}' soinsu 2>/dev/null | grep -qx 'install ok installed'; then
+	fail "dpkg still counts soinsu installed"
+fi
 echo "-- the package installs, works and removes cleanly"

@@ -16,12 +16,6 @@
 
 namespace soinsu {
 
-int failed(const char* what, int error)
-{
-	std::fprintf(stderr, "soinsu: %s: %s\n", what, std::strerror(error));
-	return EXIT_FAILURE;
-}
-
 bool read_line(input_stream& in, char (&line_buffer)[line_buffer_size])
 {
 	constexpr std::size_t kept = line_buffer_size - 1;

@@ -41,9 +41,6 @@ int close_output(int status)
 
 int run_program(int argc, char** argv, factor_step step)
 {
-	if (argc > 1) {
-		return close_output(answer_arguments(argc, argv));
-	}
 #ifdef SIGPIPE
 	// A reader that goes away must end the program. Started with SIGPIPE
 	// ignored, it would instead go on factoring whatever its input brings
@@ -53,9 +50,14 @@ int run_program(int argc, char** argv, factor_step step)
 #endif
 #ifdef SIGXFSZ
 	// Past a file size limit a write fails with EFBIG, which ends the
-	// session as every failed write does, with its message.
+	// program as every failed write does, with its message.
 	std::signal(SIGXFSZ, SIG_IGN);
 #endif
+	if (argc > 1) {
+		if (const int status = answer_arguments(argc, argv, step); status != session_asked) {
+			return close_output(status);
+		}
+	}
 	const terminal_locale terminal = terminal_locale_in_force(standard_output);
 	choose_messages(terminal.charset);
 

@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "line_editor.hpp"
@@ -208,6 +210,12 @@ void put_console(output_stream& out, const wchar_t* text)
 	}
 }
 #endif
+
+int failed(const char* what, int error)
+{
+	std::fprintf(stderr, "soinsu: %s: %s\n", what, std::strerror(error));
+	return EXIT_FAILURE;
+}
 
 bool refill(input_stream& in)
 {

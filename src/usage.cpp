@@ -1,17 +1,22 @@
-// The answers to a command line: --help, --version and the usage errors.
-// A reader whose language is Japanese gets them in Japanese, written in
-// the character set their terminal or their locale reads (UTF-16 on a
-// Windows console); everyone else, and anyone whose character set cannot
-// hold Japanese, gets plain ASCII English.
+// The answers to a command line: the numbers on it factored, one product
+// line each, --help, --version, and the errors. A reader whose language is
+// Japanese gets the help and the errors in Japanese, written in the
+// character set their terminal or their locale reads (UTF-16 on a Windows
+// console); everyone else, and anyone whose character set cannot hold
+// Japanese, gets plain ASCII English.
 #include "usage.hpp"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
-#include "soinsu/console.hpp"
+#include "soinsu/report.hpp"
 #include "soinsu/streams.hpp"
 #include "soinsu/terminal_text.hpp"
 
@@ -25,13 +30,24 @@ namespace {
 
 // Plain ASCII within 80 columns, for any terminal.
 constexpr std::string_view english_help =
-    "Usage: soinsu [--help | --version]\n"
+    "Usage: soinsu [NUMBER]...\n"
+    "       soinsu --help | --version\n"
     "\n"
-    "Breaks whole numbers into prime factors by trial division. Type a number\n"
-    "from 1 to 2147483647 and press Return: soinsu answers with the seconds the\n"
-    "work took and the number as a product of prime powers (360 =2^3*3^2*5),\n"
-    "then asks again. Enter 0, or any line that does not start with a number,\n"
-    "to quit; the end of the input quits too.\n"
+    "Breaks whole numbers into prime factors by trial division.\n"
+    "\n"
+    "With no NUMBER, soinsu asks for one: type a number from 1 to 2147483647 and\n"
+    "press Return, and it answers with the seconds the work took and the number\n"
+    "as a product of prime powers (360 =2^3*3^2*5), then asks again. Enter 0, or\n"
+    "any line that does not start with a number, to quit; the end of the input\n"
+    "quits too.\n"
+    "\n"
+    "With NUMBERs, it writes the product line of each, in order, and exits:\n"
+    "  $ soinsu 360 1001\n"
+    "  360 =2^3*3^2*5\n"
+    "  1001 =7*11*13\n"
+    "A NUMBER is written in the digits 0 to 9 alone, with no sign or space, and\n"
+    "runs from 1 to 2147483647. Any other is named on standard error, the others\n"
+    "are still answered, and the exit status is 1.\n"
     "\n"
 #ifdef _WIN32
     "The messages are Japanese. A console shows them as Japanese whatever its\n"
@@ -46,6 +62,7 @@ constexpr std::string_view english_help =
     "\n"
     "  --help     show this help and exit\n"
     "  --version  show the version and exit\n"
+    "  --         end the options: what follows is NUMBERs\n"
     "\n"
 #ifdef _WIN32
     "More in README.txt, beside soinsu.exe.\n";
@@ -56,13 +73,24 @@ constexpr std::string_view english_help =
 // The same in Japanese, as UTF-8, within 80 columns of a terminal that
 // shows each Japanese character two columns wide.
 constexpr std::string_view japanese_help =
-    "使い方: soinsu [--help | --version]\n"
+    "使い方: soinsu [数]...\n"
+    "        soinsu --help | --version\n"
     "\n"
-    "整数を試し割りで素因数分解します。1 から 2147483647 までの数を入力して\n"
+    "整数を試し割りで素因数分解します。\n"
+    "\n"
+    "数を指定しないときは、数を尋ねます。1 から 2147483647 までの数を入力して\n"
     "リターンキーを押すと、計算にかかった秒数と、素数のべき乗の積で表した数\n"
     "（360 =2^3*3^2*5）を表示し、次の数を待ちます。0 か、数で始まらない行を\n"
     "入力すると終了します。全角数字（０、３６０ など）で始まる行も数ではない\n"
     "ため、同じく終了します。入力が終わったときも終了します。\n"
+    "\n"
+    "数を指定すると、それぞれの積の行を順に書き出して終了します。\n"
+    "  $ soinsu 360 1001\n"
+    "  360 =2^3*3^2*5\n"
+    "  1001 =7*11*13\n"
+    "数は半角の 0 から 9 だけで、符号や空白を付けずに書きます。範囲は 1 から\n"
+    "2147483647 までです。それ以外の引数は標準エラー出力で知らせ、ほかの数には\n"
+    "答えたうえで、終了ステータス 1 で終了します。\n"
     "\n"
 #ifdef _WIN32
     "メッセージは日本語です。コンソールにはコードページによらず日本語で表示\n"
@@ -77,6 +105,7 @@ constexpr std::string_view japanese_help =
     "\n"
     "  --help     この説明を表示して終了します\n"
     "  --version  バージョンを表示して終了します\n"
+    "  --         オプションの終わりを示します（後に続くものはすべて数です）\n"
     "\n"
 #ifdef _WIN32
     "詳しくは soinsu.exe と同じフォルダーの README.ja.txt をご覧ください。\n";
@@ -86,21 +115,32 @@ constexpr std::string_view japanese_help =
 
 constexpr std::string_view version_text = "soinsu 0.40\n";
 
-// What a usage error says, in either language: the argument goes between
-// the two halves of the line that names it.
+// What an error of the command line says, in either language: the
+// argument goes between the two halves of the line that names it.
 struct usage_error {
 	const char* before_option;
 	const char* after_option;
 	const char* before_argument;
 	const char* after_argument;
 	const char* try_help;
+	const char* before_number;
+	const char* after_number;
 };
 
-constexpr usage_error english_error{"soinsu: unrecognized option '", "'\n", "soinsu: unexpected argument '",
-                                    "'\n", "Try 'soinsu --help' for more information.\n"};
-constexpr usage_error japanese_error{"soinsu: '", "' は認識できないオプションです\n", "soinsu: '",
+constexpr usage_error english_error{"soinsu: unrecognized option '",
+                                    "'\n",
+                                    "soinsu: unexpected argument '",
+                                    "'\n",
+                                    "Try 'soinsu --help' for more information.\n",
+                                    "soinsu: '",
+                                    "' is not a whole number from 1 to 2147483647\n"};
+constexpr usage_error japanese_error{"soinsu: '",
+                                     "' は認識できないオプションです\n",
+                                     "soinsu: '",
                                      "' は余分な引数です\n",
-                                     "詳しくは 'soinsu --help' を実行してください。\n"};
+                                     "詳しくは 'soinsu --help' を実行してください。\n",
+                                     "soinsu: '",
+                                     "' は 1 から 2147483647 までの整数ではありません\n"};
 
 #ifdef _WIN32
 
@@ -220,6 +260,69 @@ std::string error_text(const usage_error& says, const char* wrong)
 	       (option ? says.after_option : says.after_argument) + says.try_help;
 }
 
+// Builds what the error of an argument that is no number says of it.
+std::string number_error_text(const usage_error& says, const char* wrong)
+{
+	return std::string(says.before_number) + wrong + says.after_number;
+}
+
+bool is_help_or_version(std::string_view argument)
+{
+	return argument == "--help" || argument == "--version";
+}
+
+// Returns whether argument, before "--", is an option: a "-" with more
+// after it, unless that is a digit, which makes it a negative number.
+bool is_option(const char* argument)
+{
+	return argument[0] == '-' && argument[1] != '\0' && !(argument[1] >= '0' && argument[1] <= '9');
+}
+
+// Reads the NUMBER argument text into value; returns false unless it is
+// nothing but ASCII digits, of a value from 1 to 2147483647.
+bool number_argument(const char* text, std::int32_t& value)
+{
+	std::int64_t magnitude = 0;
+	const char* p = text;
+	for (; *p >= '0' && *p <= '9'; ++p) {
+		magnitude = std::min<std::int64_t>(magnitude * 10 + (*p - '0'), std::int64_t{INT32_MAX} + 1);
+	}
+	if (p == text || *p != '\0' || magnitude < 1 || magnitude > INT32_MAX) {
+		return false;
+	}
+	value = static_cast<std::int32_t>(magnitude);
+	return true;
+}
+
+// Writes the product line of every NUMBER argument in order, naming each
+// one that is not a number on standard error; returns the exit status.
+int answer_numbers(const std::vector<const char*>& numbers, factor_step step)
+{
+	output_stream out(standard_output);
+	int status = EXIT_SUCCESS;
+	for (const char* text : numbers) {
+		std::int32_t value = 0;
+		if (!number_argument(text, value)) {
+			int error = 0;
+			write_for_reader(standard_error, number_error_text(english_error, text),
+			                 number_error_text(japanese_error, text), error);
+			status = EXIT_FAILURE;
+			continue;
+		}
+		factor_table table;
+		clear_factor_table(table);
+		step(value, table);
+		char line[product_line_size + 1];
+		const std::size_t length = format_product(value, table, std::span(line).first<product_line_size>());
+		line[length] = '\n';
+		put(out, std::string_view(line, length + 1));
+		if (out.error != 0) {
+			return failed("write error", out.error);
+		}
+	}
+	return status;
+}
+
 } // namespace
 
 bool japanese_reader()
@@ -238,20 +341,41 @@ bool japanese_reader()
 #endif
 }
 
-int answer_arguments(int argc, char** argv)
+int answer_arguments(int argc, char** argv, factor_step step)
 {
-	const std::string_view first = argv[1];
+	const std::span<char* const> arguments(argv + 1, static_cast<std::size_t>(argc - 1));
 	int error = 0;
-	if (argc == 2 && (first == "--help" || first == "--version")) {
-		const bool sent = first == "--help"
+	if (arguments.size() == 1 && is_help_or_version(arguments[0])) {
+		const bool sent = arguments[0] == std::string_view("--help")
 		                      ? write_for_reader(standard_output, english_help, japanese_help, error)
 		                      : write_text(standard_output, version_text, error);
 		return sent ? EXIT_SUCCESS : failed("write error", error);
 	}
-	const char* wrong = argc > 2 && (first == "--help" || first == "--version") ? argv[2] : argv[1];
-	write_for_reader(standard_error, error_text(english_error, wrong), error_text(japanese_error, wrong),
-	                 error);
-	return 2;
+	// Every option is looked at before anything is answered: a usage
+	// error answers nothing.
+	std::vector<const char*> numbers;
+	bool options_ended = false;
+	for (const char* argument : arguments) {
+		const char* wrong = nullptr;
+		if (!options_ended && argument == std::string_view("--")) {
+			options_ended = true;
+			continue;
+		}
+		if (!options_ended && is_help_or_version(argument)) {
+			// Either one stands alone: the first argument beside it is
+			// the one not expected.
+			wrong = arguments[argument == arguments[0] ? 1 : 0];
+		} else if (!options_ended && is_option(argument)) {
+			wrong = argument;
+		}
+		if (wrong != nullptr) {
+			write_for_reader(standard_error, error_text(english_error, wrong),
+			                 error_text(japanese_error, wrong), error);
+			return 2;
+		}
+		numbers.push_back(argument);
+	}
+	return numbers.empty() ? session_asked : answer_numbers(numbers, step);
 }
 
 } // namespace soinsu

@@ -1,6 +1,8 @@
-// The answers to a command line that holds arguments: --help, --version
-// and the usage errors, in the reader's language.
+// The answers to a command line that holds arguments: the numbers on it
+// factored, --help, --version, and the errors, in the reader's language.
 #pragma once
+
+#include "soinsu/factorize.hpp"
 
 namespace soinsu {
 
@@ -9,9 +11,17 @@ namespace soinsu {
 // installed or not; on Windows, the user's interface language is Japanese.
 bool japanese_reader();
 
+// What answer_arguments returns for a command line that holds no number
+// and no option but "--": the session is run, as with no arguments.
+inline constexpr int session_asked = -1;
+
 // Answers a command line of argc > 1 arguments: the help or the version
-// on standard output, or what is wrong on standard error; returns the exit
-// status, 2 for a usage error.
-int answer_arguments(int argc, char** argv);
+// on standard output; or each NUMBER's product line (factored by step) on
+// standard output, and what is not a number on standard error; or, for an
+// unknown option or an argument beside --help or --version, the usage
+// error on standard error before anything else; returns the exit status
+// (1 when an argument was no number or a write failed, 2 for a usage
+// error), or session_asked.
+int answer_arguments(int argc, char** argv, factor_step step);
 
 } // namespace soinsu

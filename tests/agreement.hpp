@@ -94,22 +94,51 @@ inline const std::vector<std::int32_t>& primes_below_the_root()
 	return primes;
 }
 
-// Returns whether n is prime, by trial division by the primes up to its
-// square root.
+// Returns base to the power exponent modulo m, in plain 64-bit arithmetic.
+inline std::uint64_t power_modulo(std::uint64_t base, std::uint32_t exponent, std::uint32_t m)
+{
+	std::uint64_t power = 1;
+	base %= m;
+	for (; exponent != 0; exponent >>= 1) {
+		if ((exponent & 1U) != 0) {
+			power = power * base % m;
+		}
+		base = base * base % m;
+	}
+	return power;
+}
+
+// Returns whether n is prime: the strong probable-prime test to the bases
+// 2, 3, 5 and 7, which decides every number below 3215031751, done apart
+// from the program's own (other bases, no Montgomery arithmetic), so that
+// the sweeps can afford it on every value.
 inline bool is_prime(std::int32_t n)
 {
 	if (n < 2) {
 		return false;
 	}
-	for (const std::int32_t p : primes_below_the_root()) {
-		if (std::int64_t{p} * p > n) {
-			return true;
-		}
-		if (n % p == 0) {
-			return false;
+	constexpr std::uint32_t bases[] = {2, 3, 5, 7};
+	const auto m = static_cast<std::uint32_t>(n);
+	for (const std::uint32_t base : bases) {
+		if (m % base == 0) {
+			return m == base;
 		}
 	}
-	return true;
+	std::uint32_t odd = m - 1;
+	int twos = 0;
+	for (; odd % 2 == 0; odd /= 2) {
+		++twos;
+	}
+	return std::all_of(std::begin(bases), std::end(bases), [&](std::uint32_t base) {
+		std::uint64_t x = power_modulo(base, odd, m);
+		for (int k = 1; k < twos && x != 1 && x != m - 1; ++k) {
+			x = x * x % m;
+			if (x == 1) {
+				return false; // a square root of 1 other than -1
+			}
+		}
+		return x == 1 || x == m - 1;
+	});
 }
 
 // Returns whether r is the answer the program owes for query_value: the

@@ -32,14 +32,6 @@ std::int32_t clock_ms();
 // Returns end - start in wrapping signed 32-bit arithmetic.
 std::int32_t elapsed_between(std::int32_t start, std::int32_t end);
 
-// Says on standard error what failed ("write error", "read error") and why,
-// in one line; returns exit status 1.
-int failed(const char* what, int error);
-
-// A query's factoring step: fills the empty table with the factors of
-// query_value and returns the prime to echo, or 0 (as factorize does).
-using factor_step = std::int32_t (*)(std::int32_t query_value, factor_table& table);
-
 // Runs queries, reading lines from in and writing to out, until a line
 // converts to 0 or the input ends; returns the exit status: 0, or 1 once a
 // read or a write has failed, which it then names in one line on standard

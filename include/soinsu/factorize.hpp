@@ -67,4 +67,9 @@ std::int32_t factor_on(const search_path& path, std::int32_t query_value, factor
 // The query's factoring step: factor_on along the chosen path.
 std::int32_t factorize(std::int32_t query_value, factor_table& table);
 
+// A factoring step, factorize or one that stands in for it: fills the
+// empty table with the factors of query_value and returns the prime to
+// echo, or 0.
+using factor_step = std::int32_t (*)(std::int32_t query_value, factor_table& table);
+
 } // namespace soinsu

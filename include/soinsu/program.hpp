@@ -6,9 +6,10 @@
 
 namespace soinsu {
 
-// Answers --help and --version, refuses any other argument, and with none
-// runs the console on standard input and output with step as its
-// factoring step; returns the exit status.
+// Answers the numbers on the command line, --help and --version, refuses
+// any other option, and with no argument runs the console on standard
+// input and output; step is the factoring step of both; returns the exit
+// status.
 int run_program(int argc, char** argv, factor_step step = factorize);
 
 } // namespace soinsu

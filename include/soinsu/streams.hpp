@@ -80,4 +80,8 @@ struct input_stream {
 // failed (nothing more is read once an answer has been lost).
 bool refill(input_stream& in);
 
+// Says on standard error what failed ("write error", "read error") and why,
+// in one line; returns exit status 1.
+int failed(const char* what, int error);
+
 } // namespace soinsu

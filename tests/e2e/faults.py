@@ -8,6 +8,7 @@ and ends every process it starts, whether it passes or not. With
 checked, since the sanitizer's own shadow memory dwarfs the program's.
 """
 
+import itertools
 import os
 import random
 import signal
@@ -165,6 +166,21 @@ class FailedStreams(unittest.TestCase):
                     process.stdin.close()
                     process.stderr.close()
 
+    def test_failed_write_ends_the_answers_of_the_command_line(self):
+        for name, redirection, message in self.WRITES:
+            with self.subTest(name):
+                result = run(f'exec "$1" 12 13 {redirection}')
+                self.assertEqual((result.returncode, result.stderr), (1, message))
+        with tempfile.TemporaryDirectory() as scratch:
+            path = os.path.join(scratch, "out")
+            result = run(f'trap "" XFSZ; ulimit -f 1; exec "$1" $(seq 1 1000) >{path}')
+            with open(path, "rb") as written:
+                output = written.read()
+        self.assertEqual((result.returncode, result.stderr), (1, b"soinsu: write error: File too large\n"))
+        self.assertEqual(len(output), 512)
+        answers = "".join(texts.answer(n)[1] + "\n" for n in range(1, 1001)).encode()
+        self.assertTrue(answers.startswith(output))
+
     def test_write_failing_midway_ends_the_program(self):
         # Files may grow to 512 bytes: the first queries are written whole,
         # then a write fails with EFBIG (SIGXFSZ is ignored, so it is not
@@ -209,13 +225,13 @@ class VanishingReader(unittest.TestCase):
     ]
 
     def test_program_ends_when_its_reader_goes_away(self):
-        for name, ignored in self.CASES:
-            with self.subTest(name):
+        for (name, ignored), arguments in itertools.product(self.CASES, ([], [str(n) for n in range(2, 100000)])):
+            with self.subTest(name, command_line=bool(arguments)):
                 # Python itself runs with SIGPIPE ignored; only restored
                 # signals start the child with the default.
                 feeder = subprocess.Popen(["yes", "2147483647"], stdout=subprocess.PIPE)
                 program = subprocess.Popen(
-                    [SOINSU],
+                    [SOINSU] + arguments,
                     stdin=feeder.stdout,
                     stdout=subprocess.PIPE,
                     stderr=subprocess.DEVNULL,

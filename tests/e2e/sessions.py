@@ -14,6 +14,7 @@ With --emulator, SOINSU is run by the command given (qemu-aarch64, say).
 
 import os
 import pathlib
+import random
 import re
 import shlex
 import subprocess
@@ -42,6 +43,21 @@ def query(echo, product):
 def run(stdin_bytes, locale="C", arguments=()):
     env = dict(os.environ, LC_ALL=locale, LANG=locale, WINEDEBUG="-all")
     return subprocess.run(COMMAND + list(arguments), input=stdin_bytes, capture_output=True, env=env, timeout=60)
+
+
+def run_keeping_input(arguments, stdin_bytes=b"12\n"):
+    """Runs the program with arguments, its input a pipe that holds
+    stdin_bytes; returns the result and what it left of its input."""
+    reader, writer = os.pipe()
+    os.write(writer, stdin_bytes)
+    os.close(writer)
+    try:
+        env = dict(os.environ, LC_ALL="C", WINEDEBUG="-all")
+        result = subprocess.run(COMMAND + arguments, stdin=reader, capture_output=True, env=env, timeout=60)
+        left = os.read(reader, 100)
+    finally:
+        os.close(reader)
+    return result, left
 
 
 class GoldenSessions(unittest.TestCase):
@@ -110,7 +126,7 @@ class CommandLine(unittest.TestCase):
         result = run(b"", arguments=["--help"])
         self.assertEqual((result.returncode, result.stderr), (0, b""))
         help_text = self.text(result.stdout)
-        self.assertTrue(help_text.startswith("Usage: soinsu [--help | --version]\n"))
+        self.assertTrue(help_text.startswith("Usage: soinsu [NUMBER]...\n       soinsu --help | --version\n"))
         if LINE_END == b"\n":  # Windows has no iconv to suggest
             self.assertIn("iconv -f CP932 -t UTF-8", help_text)
         self.assertLessEqual(max(len(line) for line in help_text.splitlines()), 80)
@@ -121,31 +137,84 @@ class CommandLine(unittest.TestCase):
 
     CASES = [
         # arguments, the first line on standard error
-        (["360"], "soinsu: unexpected argument '360'"),
         (["--frobnicate"], "soinsu: unrecognized option '--frobnicate'"),
         (["--help", "360"], "soinsu: unexpected argument '360'"),
-        (["-"], "soinsu: unexpected argument '-'"),
+        (["360", "--version"], "soinsu: unexpected argument '360'"),
+        (["12", "-x", "13"], "soinsu: unrecognized option '-x'"),
     ]
 
     def test_anything_else_is_a_usage_error(self):
         for arguments, message in self.CASES:
             with self.subTest(arguments=arguments):
-                reader, writer = os.pipe()
-                os.write(writer, b"12\n")
-                os.close(writer)
-                try:
-                    env = dict(os.environ, LC_ALL="C", WINEDEBUG="-all")
-                    result = subprocess.run(
-                        COMMAND + arguments, stdin=reader, capture_output=True, env=env, timeout=60
-                    )
-                    left = os.read(reader, 100)
-                finally:
-                    os.close(reader)
+                result, left = run_keeping_input(arguments)
                 self.assertEqual((result.returncode, result.stdout), (2, b""))
                 self.assertEqual(
                     self.text(result.stderr), f"{message}\nTry 'soinsu --help' for more information.\n"
                 )
                 self.assertEqual(left, b"12\n", "standard input was read")
+
+
+class NumbersOnTheCommandLine(unittest.TestCase):
+    """Numbers on the command line are each answered with their product
+    line, in order, without reading the input; an argument that is no
+    plain decimal number from 1 to 2147483647 is named on standard error,
+    and the status is then 1."""
+
+    CASES = [
+        # arguments, the product lines, the arguments refused
+        (["360", "1001", "2147483647", "1"], ["360 =2^3*3^2*5", "1001 =7*11*13", "2147483647 =2147483647", "1 =1"],
+         []),
+        (["0", "2147483648", "99999999999999999999", "12x", "", "-5", "+5", " 12", "12 ", "-", "0x1A"], [],
+         ["0", "2147483648", "99999999999999999999", "12x", "", "-5", "+5", " 12", "12 ", "-", "0x1A"]),
+        (["12", "0", "97"], ["12 =2^2*3", "97 =97"], ["0"]),
+        (["0012", "223092870"], ["12 =2^2*3", "223092870 =2*3*5*7*11*13*17*19*23"], []),
+        (["--", "-5", "12", "--"], ["12 =2^2*3"], ["-5", "--"]),
+        (["12", "--", "--help"], ["12 =2^2*3"], ["--help"]),
+    ]
+
+    def test_arguments_answered_in_order(self):
+        for arguments, products, refused in self.CASES:
+            with self.subTest(arguments=arguments):
+                result, left = run_keeping_input(arguments)
+                self.assertEqual(result.returncode, 1 if refused else 0)
+                self.assertEqual(result.stdout, "".join(p + "\n" for p in products).encode().replace(b"\n", LINE_END))
+                said = result.stderr.decode("utf-8").replace("\r\n", "\n")
+                self.assertEqual(
+                    said, "".join(f"soinsu: '{a}' is not a whole number from 1 to 2147483647\n" for a in refused)
+                )
+                self.assertEqual(left, b"12\n", "standard input was read")
+
+    def test_full_width_digits_are_no_number(self):
+        if LINE_END != b"\n":
+            self.skipTest("Wine hands a Windows program its arguments in the ANSI code page")
+        result, _ = run_keeping_input(["３６０"])
+        self.assertEqual((result.returncode, result.stdout), (1, b""))
+        self.assertEqual(result.stderr.decode("utf-8"), "soinsu: '３６０' is not a whole number from 1 to 2147483647\n")
+
+    def test_answers_and_refusals_interleave_in_order(self):
+        result = subprocess.run(
+            COMMAND + ["12", "x", "13"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+            env=dict(os.environ, LC_ALL="C", WINEDEBUG="-all"), timeout=60,
+        )
+        expected = b"12 =2^2*3\nsoinsu: 'x' is not a whole number from 1 to 2147483647\n13 =13\n"
+        self.assertEqual((result.returncode, result.stdout.replace(b"\r\n", b"\n")), (1, expected))
+
+    def test_only_the_end_of_options_runs_the_session(self):
+        result, left = run_keeping_input(["--"], b"12\n0\n")
+        self.assertEqual((result.returncode, result.stdout), (0, sjis(TITLE + INSTRUCTION + query("", "12 =2^2*3") + PROGRESS)))
+
+    def test_large_numbers_as_the_session_factors_them(self):
+        # The largest values, products of two primes near the square root,
+        # and seeded random ones: 300 on one command line.
+        random_values = random.Random(20261221)
+        numbers = [2**31 - 1 - k for k in range(100)]
+        near = texts.PRIMES_NEAR_THE_ROOT
+        numbers += [p * q for p, q in zip(near, near[1:]) if p * q < 2**31][:100]
+        numbers += [random_values.randint(2**30, 2**31 - 1) for _ in range(100)]
+        result, _ = run_keeping_input([str(n) for n in numbers])
+        expected = "".join(texts.answer(n)[1] + "\n" for n in numbers)
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        self.assertEqual(result.stdout.replace(LINE_END, b"\n").decode("ascii"), expected)
 
 
 class Languages(unittest.TestCase):
@@ -185,12 +254,21 @@ class Languages(unittest.TestCase):
                 if encoding is None:
                     self.assertTrue(shown.stdout.startswith(b"Usage: soinsu"))
                     self.assertTrue(refused.stderr.startswith(b"soinsu: unrecognized option '--frobnicate'\n"))
+                    self.assertEqual(
+                        self.run_with(variables, ["12x"]).stderr,
+                        b"soinsu: '12x' is not a whole number from 1 to 2147483647\n",
+                    )
                 else:
                     self.assertTrue(shown.stdout.decode(encoding).startswith("使い方: soinsu"))
                     self.assertEqual(
                         refused.stderr.decode(encoding),
                         "soinsu: '--frobnicate' は認識できないオプションです\n"
                         "詳しくは 'soinsu --help' を実行してください。\n",
+                    )
+                    number = self.run_with(variables, ["12x", "12"])
+                    self.assertEqual((number.returncode, number.stdout), (1, b"12 =2^2*3\n"))
+                    self.assertEqual(
+                        number.stderr.decode(encoding), "soinsu: '12x' は 1 から 2147483647 までの整数ではありません\n"
                     )
 
     def test_japanese_help_names_every_option_of_the_english(self):

@@ -40,6 +40,10 @@ def factors(n):
     return result
 
 
+# The primes from 44000 to 48000, whose neighbours' products lie near 2^31.
+PRIMES_NEAR_THE_ROOT = [p for p in _primes_to(48000) if p > 44000]
+
+
 def answer(n):
     """The echo and the product line the program writes for the value n >= 1."""
     rows = factors(n)

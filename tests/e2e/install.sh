@@ -37,8 +37,10 @@ done
 found=$(LC_ALL=C.UTF-8 MANPATH=$prefix/share/man man -w -L ja soinsu)
 [[ $found == "$japanese" ]] || { echo "man -L ja found $found" >&2; exit 1; }
 # The example shows the two empty lines after the product line, as the
-# program writes them. (man-db squeezes runs of empty lines when it shows
-# a page; the page as groff sets it, which -T asks for, keeps both.)
-typeset=$(LC_ALL=C.UTF-8 man -Tutf8 -l "$page" 2>/dev/null)
-grep -A3 -x ' *360 =2^3\*3^2\*5' <<<"$typeset" | sed -n 2,3p | grep -cx '' | grep -qx 2 ||
-	{ echo "the example does not show two empty lines after the product line" >&2; exit 1; }
+# program writes them: man-db squeezes runs of empty lines when it shows a
+# page, so each is written out as a line that says what it is.
+for shown in "$english_text:(empty line)" "$japanese_text:（空行）"; do
+	marker=${shown##*:}
+	grep -A2 -x ' *360 =2^3\*3^2\*5' <<<"${shown%:*}" | sed -n 2,3p | grep -cx " *$marker" | grep -qx 2 ||
+		{ echo "the example does not show two empty lines after the product line ($marker)" >&2; exit 1; }
+done

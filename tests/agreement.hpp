@@ -119,10 +119,10 @@ inline bool is_prime(std::int32_t n)
 	}
 	constexpr std::uint32_t bases[] = {2, 3, 5, 7};
 	const auto m = static_cast<std::uint32_t>(n);
-	for (const std::uint32_t base : bases) {
-		if (m % base == 0) {
-			return m == base;
-		}
+	const auto* divisor =
+	    std::find_if(std::begin(bases), std::end(bases), [&](std::uint32_t base) { return m % base == 0; });
+	if (divisor != std::end(bases)) {
+		return m == *divisor;
 	}
 	std::uint32_t odd = m - 1;
 	int twos = 0;

@@ -8,7 +8,9 @@
 // times the next prime lies between the two, where the search's bound is
 // tested, and p times p + 1 puts p exactly at the square root's floor,
 // where it must not be echoed; and a large prime left over after p tests
-// the primality test and the echo. The strong pseudoprimes, composites that pass one or two of
+// the primality test and the echo; p times the next two primes leaves a
+// composite after p, where the primality test must say so. The strong
+// pseudoprimes, composites that pass one or two of
 // the primality test's bases, must all still be factored.
 //
 // This runs in every test run; the long sweeps are in
@@ -275,6 +277,11 @@ std::vector<std::int32_t> fixture_values()
 		}
 		for (std::size_t j = i + 1; j < primes.size() && j <= i + 4 && p * primes[j] <= INT32_MAX; ++j) {
 			values.push_back(static_cast<std::int32_t>(p * primes[j]));
+		}
+		// Three neighbours: once the first is divided out past the rows
+		// searched before the primality test, what is left is composite.
+		if (i + 2 < primes.size() && p * primes[i + 1] * primes[i + 2] <= INT32_MAX) {
+			values.push_back(static_cast<std::int32_t>(p * primes[i + 1] * primes[i + 2]));
 		}
 		auto q = static_cast<std::int32_t>(INT32_MAX / p);
 		while (q > p && !test::is_prime(q)) {

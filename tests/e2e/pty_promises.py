@@ -2,7 +2,10 @@
 shell in between to mend what the program leaves behind: the promises the
 pipes keep, kept at a terminal too.
 
-Usage: pty_promises.py SOINSU [--strace STRACE] [--no-line-editing]
+Usage: pty_promises.py SOINSU [--slow SLOW_SOINSU] [--strace STRACE] [--no-line-editing]
+
+SLOW_SOINSU is a build whose factoring step sleeps, for keys typed while
+a query is worked out.
 
 Each case starts soinsu (or a small sh script around it) on a fresh pty as
 its controlling terminal, types its keys after each prompt, perhaps sends
@@ -28,6 +31,7 @@ import unittest
 import texts
 
 SOINSU = ""
+SLOW = None
 STRACE = None
 LINE_EDITING = True
 
@@ -283,7 +287,8 @@ class TerminalPromises(unittest.TestCase):
         # sh runs soinsu as its child and then speaks, unless the signal
         # sent to soinsu alone reached it too.
         script = '"$1"; echo "child=$?"; echo parent-survived'
-        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGUSR1, signal.SIGALRM, signal.SIGQUIT):
+        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGUSR1, signal.SIGALRM, signal.SIGQUIT,
+                       signal.SIGXCPU, signal.SIGRTMIN, signal.SIGABRT, signal.SIGSEGV):
             with self.subTest(signal=number.name):
                 terminal = self.start(["sh", "-c", script, "sh", SOINSU])
                 terminal.read_until(PROMPT_UTF8)
@@ -316,6 +321,112 @@ class TerminalPromises(unittest.TestCase):
         terminal.type(b"0\r")
         self.assertEqual(job.expect(b"exited"), b"0")
 
+    def test_a_stopped_job_sent_to_the_background_ends_on_sigterm(self):
+        job = Job(self, locale_env(LANG="C.UTF-8"))
+        terminal = job.terminal
+        terminal.read_until(PROMPT_UTF8)
+        terminal.wait_for_editing()
+        terminal.type(b"\x1a")
+        job.expect(b"stopped")
+        job.command("bg")
+        time.sleep(0.2)
+        os.kill(job.pid, signal.SIGTERM)
+        self.assertEqual(job.expect(b"killed"), b"%d" % signal.SIGTERM)
+        self.assertEqual(terminal.finish()[0], 128 + signal.SIGTERM)
+
+    def test_a_stop_at_any_point_of_a_paste_gives_the_editor_back(self):
+        job = Job(self, locale_env(LANG="C.UTF-8"))
+        terminal = job.terminal
+        terminal.read_until(PROMPT_UTF8)
+        terminal.wait_for_editing()
+        for delay in (0, 0.001, 0.003, 0.01, 0.03):
+            with self.subTest(delay=delay):
+                terminal.type(b"1" * 3000)
+                time.sleep(delay)
+                os.killpg(job.pid, signal.SIGTSTP)
+                job.expect(b"stopped")
+                self.assertEqual(job.state(), "T")
+                job.command("fg")
+                terminal.wait_for_editing(timeout=10)
+                terminal.type(b"\x15")  # Ctrl-U: the line emptied for the next round
+        terminal.type(b"6\r")
+        terminal.read_until(b"6 =2*3")
+        terminal.type(b"0\r")
+        self.assertEqual(job.expect(b"exited"), b"0")
+
+    def test_a_discarded_stop_keeps_the_editor(self):
+        # The session's leader, as under tmux or ssh: the kernel discards
+        # the stop, and the line goes on being edited.
+        terminal = self.start()
+        terminal.read_until(PROMPT_UTF8)
+        terminal.wait_for_editing()
+        terminal.type(b"1")
+        terminal.read_until(PROMPT_UTF8 + b"\r\n1")
+        terminal.type(b"\x1a")
+        time.sleep(0.2)
+        terminal.wait_for_editing(timeout=5)
+        terminal.type(b"2\x1b[D3\r")
+        terminal.read_until(b"132 =2^2*3*11")
+        self.assertEqual(terminal.quit()[0], 0)
+
+    def test_resizes_leave_the_typed_line_once(self):
+        terminal = self.start()
+        terminal.read_until(PROMPT_UTF8)
+        terminal.wait_for_editing()
+        terminal.type(b"12345")
+        terminal.read_until(PROMPT_UTF8 + b"\r\n12345")
+        for columns in (60, 100, 80):
+            fcntl.ioctl(terminal.master, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
+            time.sleep(0.1)
+            terminal.pump(0.05)
+        terminal.type(b"\r")
+        terminal.read_until(b"12345 =3*5*823")
+        self.assertEqual(terminal.seen.count(b"12345"), 2, bytes(terminal.seen))  # typed, then the product line
+        self.assertEqual(terminal.quit()[0], 0)
+
+    def test_undecodable_and_c1_bytes_arrive_as_a_pipe_carries_them(self):
+        cases = [
+            (b"1\xff2", b"1 =1"),
+            (b"12\xc3", b"12 =2^2*3"),
+            (b"7\xe3\x81", b"7 =7"),
+            (b"12\xc2\x883", b"12 =2^2*3"),
+            (b"12\xc2\x9f3", b"12 =2^2*3"),
+            (b"1\xc3\xe3\x81\x82", b"1 =1"),
+        ]
+        for typed, product in cases:
+            with self.subTest(typed=typed):
+                terminal = self.start()
+                terminal.read_until(PROMPT_UTF8)
+                terminal.wait_for_editing()
+                terminal.type(typed + b"\r")
+                screen = terminal.read_until(PROMPT_UTF8, times=2)
+                self.assertIn(product, screen)
+                self.assertEqual(terminal.quit()[0], 0)
+
+    def test_a_typed_character_is_echoed_as_itself(self):
+        terminal = self.start()
+        terminal.read_until(PROMPT_UTF8)
+        terminal.wait_for_editing()
+        terminal.type("3あ".encode())
+        terminal.read_until(PROMPT_UTF8 + "\r\n3あ".encode())
+        terminal.type(b"\r")
+        terminal.read_until(b"3 =3")
+        self.assertEqual(terminal.quit()[0], 0)
+
+    def test_ctrl_d_typed_during_a_query_ends_the_session(self):
+        if SLOW is None:
+            self.skipTest("no slowed build given")
+        terminal = self.start([SLOW])
+        terminal.read_until(PROMPT_UTF8)
+        terminal.wait_for_editing()
+        terminal.type(b"12\r")
+        time.sleep(0.3)  # the slowed step sleeps for longer than this
+        terminal.type(b"\x04")
+        status, screen, modes = terminal.finish()
+        self.assertEqual(status, 0)
+        self.assertEqual(screen.count(PROMPT_UTF8), 2, screen)  # no query after the one typed
+        self.assertTrue(sane(modes))
+
     def test_standard_output_a_pipe_gets_a_sessions_bytes(self):
         master, slave = os.openpty()
         try:
@@ -335,7 +446,13 @@ class TerminalPromises(unittest.TestCase):
 
 # What the line editor alone is there for; a build without it reads the
 # terminal in its canonical mode, which keeps these promises by itself.
-LINE_EDITING_ONLY = {"test_window_resized_while_reading", "test_ctrl_z_stops_it_and_fg_gives_the_editor_back"}
+LINE_EDITING_ONLY = {
+    "test_window_resized_while_reading", "test_ctrl_z_stops_it_and_fg_gives_the_editor_back",
+    "test_a_stopped_job_sent_to_the_background_ends_on_sigterm",
+    "test_a_stop_at_any_point_of_a_paste_gives_the_editor_back", "test_a_discarded_stop_keeps_the_editor",
+    "test_resizes_leave_the_typed_line_once", "test_undecodable_and_c1_bytes_arrive_as_a_pipe_carries_them",
+    "test_a_typed_character_is_echoed_as_itself", "test_ctrl_d_typed_during_a_query_ends_the_session",
+}
 
 
 class FileSizeLimit(unittest.TestCase):
@@ -387,6 +504,9 @@ class Traced(unittest.TestCase):
 
 if __name__ == "__main__":
     SOINSU = os.path.abspath(sys.argv.pop(1))
+    if len(sys.argv) > 2 and sys.argv[1] == "--slow":
+        SLOW = os.path.abspath(sys.argv[2])
+        del sys.argv[1:3]
     if len(sys.argv) > 2 and sys.argv[1] == "--strace":
         STRACE = sys.argv[2]
         del sys.argv[1:3]

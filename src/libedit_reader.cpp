@@ -1,0 +1,298 @@
+// Typed lines on a POSIX terminal, through libedit.
+//
+// libedit is driven through its own interface, not the readline one, so
+// that it reads no ~/.editrc and writes no history file: the history lives
+// in memory for the session. It reads the terminal through read_key
+// below, a byte at a time, so that what is typed past the last line is
+// left to the next program; each wait for a byte is the signal code's
+// (terminal_signals.cpp), which acts on a signal before it waits. Bytes
+// are decoded in the editing locale; a byte that does not decode, and a
+// C1 control (U+0080 to U+009F, which libedit would take for a meta key),
+// travel as U+DC80 to U+DCFF, one character a byte, and are given back as
+// they came, so a typed line reaches the program exactly as a pipe would
+// carry it. A sequence that fails to decode gives up its first byte alone
+// and is decoded again from the next, as Python's surrogateescape does.
+#include "line_editor.hpp"
+
+#ifdef SOINSU_LINE_EDITING
+
+#include <cerrno>
+#include <climits>
+#include <clocale>
+#include <cstdio>
+#include <cstring>
+#include <cwchar>
+#include <histedit.h>
+#include <poll.h>
+#include <string>
+#include <unistd.h>
+
+#include "terminal_signals.hpp"
+
+namespace soinsu {
+
+namespace {
+
+EditLine* editor = nullptr;
+HistoryW* history_of_session = nullptr;
+
+// Bytes stand for themselves as these characters, as Python's
+// surrogateescape has it.
+constexpr wchar_t escaped_byte = 0xDC00;
+
+bool is_escaped(wchar_t c)
+{
+	return c >= escaped_byte + 0x80 && c <= escaped_byte + 0xFF;
+}
+
+// Bytes read but not yet decoded: those after the first of a sequence
+// that failed, and one read ahead before the editor took the terminal.
+unsigned char held[MB_LEN_MAX + 1];
+std::size_t held_count = 0;
+
+void hold_front(const unsigned char* bytes, std::size_t count)
+{
+	std::memmove(held + count, held, held_count);
+	std::memcpy(held, bytes, count);
+	held_count += count;
+}
+
+// Reads one byte of the terminal into byte; returns 1, 0 at the end of
+// the input, or -1 with errno set.
+int read_byte(unsigned char& byte)
+{
+	if (held_count > 0) {
+		byte = held[0];
+		std::memmove(held, held + 1, --held_count);
+		return 1;
+	}
+	for (;;) {
+		switch (terminal::wait_for_key(STDIN_FILENO)) {
+		case terminal::event::failed:
+			return -1;
+		case terminal::event::redraw:
+			el_set(editor, EL_REFRESH);
+			continue;
+		case terminal::event::resized:
+			el_resize(editor); // the terminal keeps the line where it is
+			continue;
+		case terminal::event::key_ready:
+			break;
+		}
+		const ssize_t got = read(STDIN_FILENO, &byte, 1);
+		if (got >= 0) {
+			return static_cast<int>(got);
+		}
+		if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) {
+			return -1;
+		}
+	}
+}
+
+// libedit's key reader: the next character typed, decoded in the editing
+// locale; returns 1, 0 at the end of the input, or -1 on a failed read.
+int read_key(EditLine* /*unused*/, wchar_t* key)
+{
+	// The second byte of a C1 control, given back after its first.
+	static int c1_second = -1;
+	if (c1_second >= 0) {
+		*key = escaped_byte + static_cast<wchar_t>(c1_second);
+		c1_second = -1;
+		return 1;
+	}
+	std::mbstate_t state{};
+	std::size_t count = 0;
+	unsigned char bytes[MB_LEN_MAX];
+	for (;;) {
+		const int got = read_byte(bytes[count]);
+		if (got <= 0) {
+			if (count > 0) {
+				hold_front(bytes + 1, count - 1); // a sequence cut short by the end
+				*key = escaped_byte + bytes[0];
+				return 1;
+			}
+			return got;
+		}
+		++count;
+		wchar_t decoded = 0;
+		const std::size_t length =
+		    std::mbrtowc(&decoded, reinterpret_cast<const char*>(bytes + count - 1), 1, &state);
+		if (length == static_cast<std::size_t>(-2) && count < sizeof bytes) {
+			continue; // more bytes of this character to come
+		}
+		if (length <= 1 && !is_escaped(decoded)) {
+			if (decoded >= 0x80 && decoded <= 0x9F && count == 2) {
+				*key = escaped_byte + bytes[0];
+				c1_second = bytes[1];
+				return 1;
+			}
+			*key = decoded;
+			return 1;
+		}
+		hold_front(bytes + 1, count - 1);
+		*key = bytes[0] < 0x80 ? static_cast<wchar_t>(bytes[0]) : escaped_byte + bytes[0];
+		return 1;
+	}
+}
+
+// Writes the edited line as bytes into buffer (cut to size bytes), each
+// character encoded as it was decoded; returns the length.
+std::size_t encode_line(const wchar_t* line, int count, char* buffer, std::size_t size)
+{
+	std::mbstate_t state{};
+	std::size_t length = 0;
+	for (int at = 0; at < count; ++at) {
+		const wchar_t c = line[at];
+		char bytes[MB_LEN_MAX];
+		std::size_t encoded = 1;
+		if (is_escaped(c)) {
+			bytes[0] = static_cast<char>(c - escaped_byte);
+		} else {
+			encoded = std::wcrtomb(bytes, c, &state);
+			if (encoded == static_cast<std::size_t>(-1)) {
+				bytes[0] = '?'; // not from the terminal: a character its locale cannot hold
+				encoded = 1;
+				state = std::mbstate_t{};
+			}
+		}
+		if (length + encoded > size) {
+			break;
+		}
+		std::memcpy(buffer + length, bytes, encoded);
+		length += encoded;
+	}
+	return length;
+}
+
+// The editor's own prompt is empty: the instruction line is the prompt.
+char* empty_prompt(EditLine* /*unused*/)
+{
+	static char empty[] = "";
+	return empty;
+}
+
+bool open_editor(const char* editing)
+{
+	if (editing == nullptr || std::setlocale(LC_CTYPE, editing) == nullptr ||
+	    !terminal::remember(STDIN_FILENO)) {
+		std::setlocale(LC_CTYPE, "C");
+		return false;
+	}
+	editor = el_init("soinsu", stdin, stdout, stderr);
+	history_of_session = history_winit();
+	if (editor == nullptr || history_of_session == nullptr) {
+		close_input_source();
+		return false;
+	}
+	HistEventW event;
+	history_w(history_of_session, &event, H_SETSIZE, 1000); // numbers typed in a session, for Up and Down
+	el_set(editor, EL_EDITOR, "emacs");
+	el_set(editor, EL_PROMPT, empty_prompt);
+	el_wset(editor, EL_HIST, history_w, history_of_session);
+	el_wset(editor, EL_GETCFN, read_key);
+	return true;
+}
+
+// Returns whether the terminal, still in its own line discipline before
+// the editor takes it, holds the end of the input: a Ctrl-D typed while
+// the last answer was worked out. A byte read to tell is held for the
+// editor, and what is not typed yet is not waited for.
+bool ended_before_editing()
+{
+	pollfd ready{STDIN_FILENO, POLLIN, 0};
+	if (held_count > 0 || poll(&ready, 1, 0) <= 0) {
+		return false;
+	}
+	unsigned char byte = 0;
+	ssize_t got = -1;
+	do {
+		got = read(STDIN_FILENO, &byte, 1);
+	} while (got < 0 && errno == EINTR);
+	if (got == 1) {
+		hold_front(&byte, 1);
+	}
+	return got == 0;
+}
+
+} // namespace
+
+input_source open_input_source(const char* editing)
+{
+	if (isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0 && open_editor(editing)) {
+		return input_source::typed_lines;
+	}
+	return input_source::descriptor;
+}
+
+void close_input_source()
+{
+	// el_end would put the terminal back with TCSAFLUSH, throwing away what
+	// was typed ahead for the next program; the terminal is in its own
+	// modes already, for libedit leaves them after each line. The editor
+	// stays allocated until the process ends.
+	if (history_of_session != nullptr) {
+		history_wend(history_of_session);
+		history_of_session = nullptr;
+	}
+	std::setlocale(LC_CTYPE, "C");
+}
+
+long read_edited_line(char* buffer, std::size_t size, int& error)
+{
+	if (ended_before_editing()) {
+		return 0;
+	}
+	int count = 0;
+	errno = 0;
+	terminal::catch_signals();
+	const wchar_t* line = el_wgets(editor, &count);
+	const int read_error = errno;
+	terminal::release_signals();
+	if (line == nullptr || count <= 0) {
+		if (count < 0) {
+			error = read_error != 0 ? read_error : EIO;
+			return -1;
+		}
+		return 0; // Ctrl-D on an empty line
+	}
+	if (count > 1 || line[0] != L'\n') {
+		// History keeps the line without its line feed.
+		std::wstring entry(line, static_cast<std::size_t>(count) - (line[count - 1] == L'\n' ? 1 : 0));
+		HistEventW event;
+		history_w(history_of_session, &event, H_ENTER, entry.c_str());
+	}
+	// A line longer than the buffer is cut, its line feed kept.
+	const bool ended = line[count - 1] == L'\n';
+	std::size_t length = encode_line(line, count - (ended ? 1 : 0), buffer, size - 1);
+	if (ended) {
+		buffer[length++] = '\n';
+	}
+	return static_cast<long>(length);
+}
+
+} // namespace soinsu
+
+#elif !defined(_WIN32)
+
+#include <cerrno>
+
+namespace soinsu {
+
+input_source open_input_source(const char* /*editing*/)
+{
+	return input_source::descriptor;
+}
+
+void close_input_source()
+{
+}
+
+long read_edited_line(char*, std::size_t, int& error)
+{
+	error = EIO; // no source of typed lines in this build
+	return -1;
+}
+
+} // namespace soinsu
+
+#endif

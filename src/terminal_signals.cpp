@@ -1,0 +1,260 @@
+// The terminal's signals and modes while a typed line is read.
+//
+// While the line editor reads a line the terminal is in its editing modes,
+// which nothing but this program would put back. So every signal whose
+// default action ends the program is caught for that time, unless the
+// parent left it ignored: its handler records it, and the reader, before
+// it next waits, puts the terminal back and raises the signal again with
+// its default action, on this process alone (libedit's own handling would
+// send it to the whole process group). A fault (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT, SIGSYS, SIGTRAP) cannot wait: its handler puts the
+// terminal back itself and lets the default action have it, so the core
+// and the status stay as they were. Ctrl-Z puts the terminal back, stops,
+// and on going on, or at once when the kernel discards the stop of an
+// orphaned process group, takes the editing modes again; a resize is
+// passed on. The terminal is only ever set with SIGTTOU blocked, and only
+// from the foreground, so that a job in the background is neither stopped
+// by its own restore nor changes its shell's terminal.
+#include "terminal_signals.hpp"
+
+#ifdef SOINSU_LINE_EDITING
+
+#include <cerrno>
+#include <csignal>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace soinsu::terminal {
+
+namespace {
+
+int terminal_fd = -1;
+termios modes_at_start;
+termios editing_modes;
+// The editing modes are in force, set by this process since it last put
+// the terminal back; read by the fault handler.
+volatile std::sig_atomic_t editing = 0;
+
+volatile std::sig_atomic_t ending_signal = 0;
+volatile std::sig_atomic_t stop_asked = 0;
+volatile std::sig_atomic_t went_on = 0;
+volatile std::sig_atomic_t window_changed = 0;
+
+// The signals that end the program, acted on by the reader.
+constexpr int ending_signals[] = {
+    SIGHUP,    SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+#ifdef SIGPWR
+    SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+    SIGSTKFLT,
+#endif
+};
+// Ctrl-Z, going on after a stop, and a resize, which the reader acts on.
+constexpr int job_signals[] = {SIGTSTP, SIGCONT, SIGWINCH};
+// The faults, which end it from their handler.
+constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
+
+sigset_t left_ignored; // by the parent, at the start
+
+// Calls each(signal_number) for every signal that ends the program,
+// the real-time ones included, and the faults.
+template <class Each> void every_ending_signal(Each each)
+{
+	for (const int signal_number : ending_signals) {
+		each(signal_number);
+	}
+#ifdef SIGRTMIN
+	for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+		each(signal_number);
+	}
+#endif
+	for (const int signal_number : fault_signals) {
+		each(signal_number);
+	}
+}
+
+// Sets the terminal to modes with SIGTTOU blocked, as the foreground only.
+void set_modes(const termios& modes)
+{
+	sigset_t ttou;
+	sigset_t before;
+	sigemptyset(&ttou);
+	sigaddset(&ttou, SIGTTOU);
+	sigprocmask(SIG_BLOCK, &ttou, &before);
+	if (tcgetpgrp(terminal_fd) == getpgrp()) {
+		tcsetattr(terminal_fd, TCSADRAIN, &modes);
+	}
+	sigprocmask(SIG_SETMASK, &before, nullptr);
+}
+
+// Puts the terminal back as it was found, if this process changed it.
+void put_back()
+{
+	if (editing != 0) {
+		set_modes(modes_at_start);
+		editing = 0;
+	}
+}
+
+void record(int signal_number)
+{
+	const int saved = errno;
+	if (signal_number == SIGTSTP) {
+		stop_asked = 1;
+	} else if (signal_number == SIGCONT) {
+		went_on = 1;
+	} else if (signal_number == SIGWINCH) {
+		window_changed = 1;
+	} else if (ending_signal == 0) {
+		ending_signal = signal_number;
+	}
+	errno = saved;
+}
+
+void fault(int signal_number)
+{
+	put_back();
+	signal(signal_number, SIG_DFL);
+	raise(signal_number); // taken when the handler returns, or at once for a raised one
+}
+
+void install(int signal_number, void (*handler)(int))
+{
+	if (sigismember(&left_ignored, signal_number) == 1) {
+		return;
+	}
+	struct sigaction action {};
+	action.sa_handler = handler;
+	action.sa_flags = SA_RESTART;
+	sigemptyset(&action.sa_mask);
+	sigaction(signal_number, &action, nullptr);
+}
+
+// The signals that wait_for_key lets in only while it waits.
+sigset_t recorded_signals()
+{
+	sigset_t set;
+	sigemptyset(&set);
+	every_ending_signal([&](int signal_number) { sigaddset(&set, signal_number); });
+	for (const int signal_number : fault_signals) {
+		sigdelset(&set, signal_number);
+	}
+	for (const int signal_number : job_signals) {
+		sigaddset(&set, signal_number);
+	}
+	return set;
+}
+
+// Raises signal_number on this process alone with its default action,
+// which the mask let through; returns if that action did not end or stop it.
+void raise_default(int signal_number)
+{
+	signal(signal_number, SIG_DFL);
+	sigset_t only;
+	sigemptyset(&only);
+	sigaddset(&only, signal_number);
+	sigprocmask(SIG_UNBLOCK, &only, nullptr);
+	raise(signal_number);
+}
+
+} // namespace
+
+bool remember(int fd)
+{
+	if (tcgetattr(fd, &modes_at_start) != 0) {
+		return false;
+	}
+	terminal_fd = fd;
+	sigemptyset(&left_ignored);
+	every_ending_signal([](int signal_number) {
+		struct sigaction before {};
+		if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) {
+			sigaddset(&left_ignored, signal_number);
+		}
+	});
+	struct sigaction before {};
+	if (sigaction(SIGTSTP, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) {
+		sigaddset(&left_ignored, SIGTSTP);
+	}
+	return true;
+}
+
+void catch_signals()
+{
+	every_ending_signal([](int signal_number) { install(signal_number, record); });
+	for (const int signal_number : fault_signals) {
+		install(signal_number, fault);
+	}
+	for (const int signal_number : job_signals) {
+		install(signal_number, record);
+	}
+}
+
+void release_signals()
+{
+	editing = 0; // the editor put its modes away when the line ended
+	every_ending_signal([](int signal_number) { install(signal_number, SIG_DFL); });
+	for (const int signal_number : job_signals) {
+		install(signal_number, SIG_DFL);
+	}
+	stop_asked = 0;
+	went_on = 0;
+	window_changed = 0;
+}
+
+event wait_for_key(int fd)
+{
+	const sigset_t recorded = recorded_signals();
+	for (;;) {
+		if (const int signal_number = ending_signal; signal_number != 0) {
+			put_back();
+			raise_default(signal_number);
+			ending_signal = 0; // a default that does not end the program
+		}
+		if (stop_asked != 0) {
+			stop_asked = 0;
+			put_back();
+			raise_default(SIGTSTP); // returns on going on, or at once when the stop was discarded
+			install(SIGTSTP, record);
+			went_on = 1;
+		}
+		if (went_on != 0) {
+			went_on = 0;
+			editing = 1;
+			set_modes(editing_modes);
+			return event::redraw;
+		}
+		if (window_changed != 0) {
+			window_changed = 0;
+			return event::resized;
+		}
+		// The flags are looked at again with the signals held, which only
+		// the wait itself lets in: none can slip in before it.
+		sigset_t before;
+		sigprocmask(SIG_BLOCK, &recorded, &before);
+		if (ending_signal != 0 || stop_asked != 0 || went_on != 0 || window_changed != 0) {
+			sigprocmask(SIG_SETMASK, &before, nullptr);
+			continue;
+		}
+		if (editing == 0 && tcgetattr(fd, &editing_modes) == 0) {
+			editing = 1;
+		}
+		pollfd ready{fd, POLLIN, 0};
+		const int got = ppoll(&ready, 1, nullptr, &before);
+		const int error = errno;
+		sigprocmask(SIG_SETMASK, &before, nullptr);
+		if (got > 0) {
+			return event::key_ready;
+		}
+		if (got < 0 && error != EINTR) {
+			errno = error;
+			return event::failed;
+		}
+	}
+}
+
+} // namespace soinsu::terminal
+
+#endif

@@ -45,6 +45,12 @@ bool is_escaped(wchar_t c)
 	return c >= escaped_byte + 0x80 && c <= escaped_byte + 0xFF;
 }
 
+// The character that stands for byte when it is given back undecoded.
+wchar_t undecoded_key(unsigned char byte)
+{
+	return static_cast<wchar_t>(byte < 0x80 ? byte : escaped_byte + byte);
+}
+
 // Bytes read but not yet decoded: those after the first of a sequence
 // that failed, and one read ahead before the editor took the terminal.
 unsigned char held[MB_LEN_MAX + 1];
@@ -93,13 +99,6 @@ int read_byte(unsigned char& byte)
 // locale; returns 1, 0 at the end of the input, or -1 on a failed read.
 int read_key(EditLine* /*unused*/, wchar_t* key)
 {
-	// The second byte of a C1 control, given back after its first.
-	static int c1_second = -1;
-	if (c1_second >= 0) {
-		*key = escaped_byte + static_cast<wchar_t>(c1_second);
-		c1_second = -1;
-		return 1;
-	}
 	std::mbstate_t state{};
 	std::size_t count = 0;
 	unsigned char bytes[MB_LEN_MAX];
@@ -108,7 +107,7 @@ int read_key(EditLine* /*unused*/, wchar_t* key)
 		if (got <= 0) {
 			if (count > 0) {
 				hold_front(bytes + 1, count - 1); // a sequence cut short by the end
-				*key = escaped_byte + bytes[0];
+				*key = undecoded_key(bytes[0]);
 				return 1;
 			}
 			return got;
@@ -120,17 +119,16 @@ int read_key(EditLine* /*unused*/, wchar_t* key)
 		if (length == static_cast<std::size_t>(-2) && count < sizeof bytes) {
 			continue; // more bytes of this character to come
 		}
-		if (length <= 1 && !is_escaped(decoded)) {
-			if (decoded >= 0x80 && decoded <= 0x9F && count == 2) {
-				*key = escaped_byte + bytes[0];
-				c1_second = bytes[1];
-				return 1;
-			}
+		const bool c1_control = decoded >= 0x80 && decoded <= 0x9F;
+		if (length <= 1 && !is_escaped(decoded) && !c1_control) {
 			*key = decoded;
 			return 1;
 		}
+		// Undecodable, or a C1 control: its first byte goes alone, and the
+		// rest is decoded again (the second byte of a C1 control, alone,
+		// does not decode either).
 		hold_front(bytes + 1, count - 1);
-		*key = bytes[0] < 0x80 ? static_cast<wchar_t>(bytes[0]) : escaped_byte + bytes[0];
+		*key = undecoded_key(bytes[0]);
 		return 1;
 	}
 }

@@ -56,25 +56,6 @@ constexpr int job_signals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 // The faults, which end it from their handler.
 constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
-sigset_t left_ignored; // by the parent, at the start
-
-// Calls each(signal_number) for every signal that ends the program,
-// the real-time ones included, and the faults.
-template <class Each> void every_ending_signal(Each each)
-{
-	for (const int signal_number : ending_signals) {
-		each(signal_number);
-	}
-#ifdef SIGRTMIN
-	for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
-		each(signal_number);
-	}
-#endif
-	for (const int signal_number : fault_signals) {
-		each(signal_number);
-	}
-}
-
 // Sets the terminal to modes with SIGTTOU blocked, as the foreground only.
 void set_modes(const termios& modes)
 {
@@ -120,6 +101,36 @@ void fault(int signal_number)
 	raise(signal_number); // taken when the handler returns, or at once for a raised one
 }
 
+sigset_t left_ignored; // by the parent, at the start
+sigset_t recorded;     // what wait_for_key lets in only while it waits
+
+// Calls each(signal_number) for every signal that ends the program and
+// is acted on by the reader, the real-time ones included.
+template <class Each> void every_ending_signal(Each each)
+{
+	for (const int signal_number : ending_signals) {
+		each(signal_number);
+	}
+#ifdef SIGRTMIN
+	for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number) {
+		each(signal_number);
+	}
+#endif
+}
+
+// Calls each(signal_number, handler) for every signal caught while a line
+// is read, with the handler that catches it.
+template <class Each> void every_caught_signal(Each each)
+{
+	every_ending_signal([&](int signal_number) { each(signal_number, record); });
+	for (const int signal_number : job_signals) {
+		each(signal_number, record);
+	}
+	for (const int signal_number : fault_signals) {
+		each(signal_number, fault);
+	}
+}
+
 void install(int signal_number, void (*handler)(int))
 {
 	if (sigismember(&left_ignored, signal_number) == 1) {
@@ -130,21 +141,6 @@ void install(int signal_number, void (*handler)(int))
 	action.sa_flags = SA_RESTART;
 	sigemptyset(&action.sa_mask);
 	sigaction(signal_number, &action, nullptr);
-}
-
-// The signals that wait_for_key lets in only while it waits.
-sigset_t recorded_signals()
-{
-	sigset_t set;
-	sigemptyset(&set);
-	every_ending_signal([&](int signal_number) { sigaddset(&set, signal_number); });
-	for (const int signal_number : fault_signals) {
-		sigdelset(&set, signal_number);
-	}
-	for (const int signal_number : job_signals) {
-		sigaddset(&set, signal_number);
-	}
-	return set;
 }
 
 // Raises signal_number on this process alone with its default action,
@@ -168,37 +164,33 @@ bool remember(int fd)
 	}
 	terminal_fd = fd;
 	sigemptyset(&left_ignored);
-	every_ending_signal([](int signal_number) {
+	sigemptyset(&recorded);
+	every_caught_signal([](int signal_number, void (*)(int)) {
 		struct sigaction before {};
-		if (sigaction(signal_number, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) {
+		// A resize and going on are the program's to hear whatever the
+		// parent said of them.
+		const bool may_stay_ignored = signal_number != SIGCONT && signal_number != SIGWINCH;
+		if (may_stay_ignored && sigaction(signal_number, nullptr, &before) == 0 &&
+		    before.sa_handler == SIG_IGN) {
 			sigaddset(&left_ignored, signal_number);
 		}
 	});
-	struct sigaction before {};
-	if (sigaction(SIGTSTP, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) {
-		sigaddset(&left_ignored, SIGTSTP);
+	every_ending_signal([](int signal_number) { sigaddset(&recorded, signal_number); });
+	for (const int signal_number : job_signals) {
+		sigaddset(&recorded, signal_number);
 	}
 	return true;
 }
 
 void catch_signals()
 {
-	every_ending_signal([](int signal_number) { install(signal_number, record); });
-	for (const int signal_number : fault_signals) {
-		install(signal_number, fault);
-	}
-	for (const int signal_number : job_signals) {
-		install(signal_number, record);
-	}
+	every_caught_signal(install);
 }
 
 void release_signals()
 {
 	editing = 0; // the editor put its modes away when the line ended
-	every_ending_signal([](int signal_number) { install(signal_number, SIG_DFL); });
-	for (const int signal_number : job_signals) {
-		install(signal_number, SIG_DFL);
-	}
+	every_caught_signal([](int signal_number, void (*)(int)) { install(signal_number, SIG_DFL); });
 	stop_asked = 0;
 	went_on = 0;
 	window_changed = 0;
@@ -206,7 +198,6 @@ void release_signals()
 
 event wait_for_key(int fd)
 {
-	const sigset_t recorded = recorded_signals();
 	for (;;) {
 		if (const int signal_number = ending_signal; signal_number != 0) {
 			put_back();

@@ -252,10 +252,17 @@ bool write_for_reader(int fd, std::string_view english, std::string_view japanes
 	return write_text(fd, english, error);
 }
 
+// Returns whether argument, before "--", is an option: a "-" with more
+// after it, unless that is a digit, which makes it a negative number.
+bool is_option(const char* argument)
+{
+	return argument[0] == '-' && argument[1] != '\0' && !(argument[1] >= '0' && argument[1] <= '9');
+}
+
 // Builds what a usage error says of the argument wrong.
 std::string error_text(const usage_error& says, const char* wrong)
 {
-	const bool option = wrong[0] == '-' && wrong[1] != '\0';
+	const bool option = is_option(wrong);
 	return std::string(option ? says.before_option : says.before_argument) + wrong +
 	       (option ? says.after_option : says.after_argument) + says.try_help;
 }
@@ -269,13 +276,6 @@ std::string number_error_text(const usage_error& says, const char* wrong)
 bool is_help_or_version(std::string_view argument)
 {
 	return argument == "--help" || argument == "--version";
-}
-
-// Returns whether argument, before "--", is an option: a "-" with more
-// after it, unless that is a digit, which makes it a negative number.
-bool is_option(const char* argument)
-{
-	return argument[0] == '-' && argument[1] != '\0' && !(argument[1] >= '0' && argument[1] <= '9');
 }
 
 // Reads the NUMBER argument text into value; returns false unless it is

@@ -198,6 +198,21 @@ class TerminalPromises(unittest.TestCase):
         self.addCleanup(terminal.close)
         return terminal
 
+    def start_editing(self, argv=None):
+        """Starts soinsu and waits for its prompt, the editor holding the
+        terminal."""
+        terminal = self.start(argv)
+        terminal.read_until(PROMPT_UTF8)
+        terminal.wait_for_editing()
+        return terminal
+
+    def start_job(self):
+        """The same for soinsu as a job of job_shell.py."""
+        job = Job(self, locale_env(LANG="C.UTF-8"))
+        job.terminal.read_until(PROMPT_UTF8)
+        job.terminal.wait_for_editing()
+        return job
+
     def test_queries_answered(self):
         # Each case: the environment, the line typed and what must follow
         # on the screen; then 0 ends the session with status 0.
@@ -304,10 +319,8 @@ class TerminalPromises(unittest.TestCase):
                 self.assertTrue(sane(modes), f"the terminal was left in {modes:#o}")
 
     def test_ctrl_z_stops_it_and_fg_gives_the_editor_back(self):
-        job = Job(self, locale_env(LANG="C.UTF-8"))
+        job = self.start_job()
         terminal = job.terminal
-        terminal.read_until(PROMPT_UTF8)
-        terminal.wait_for_editing()
         terminal.type(b"5")
         terminal.read_until(PROMPT_UTF8 + b"\r\n5")
         terminal.type(b"\x1a")
@@ -322,10 +335,8 @@ class TerminalPromises(unittest.TestCase):
         self.assertEqual(job.expect(b"exited"), b"0")
 
     def test_a_stopped_job_sent_to_the_background_ends_on_sigterm(self):
-        job = Job(self, locale_env(LANG="C.UTF-8"))
+        job = self.start_job()
         terminal = job.terminal
-        terminal.read_until(PROMPT_UTF8)
-        terminal.wait_for_editing()
         terminal.type(b"\x1a")
         job.expect(b"stopped")
         job.command("bg")
@@ -335,10 +346,8 @@ class TerminalPromises(unittest.TestCase):
         self.assertEqual(terminal.finish()[0], 128 + signal.SIGTERM)
 
     def test_a_stop_at_any_point_of_a_paste_gives_the_editor_back(self):
-        job = Job(self, locale_env(LANG="C.UTF-8"))
+        job = self.start_job()
         terminal = job.terminal
-        terminal.read_until(PROMPT_UTF8)
-        terminal.wait_for_editing()
         for delay in (0, 0.001, 0.003, 0.01, 0.03):
             with self.subTest(delay=delay):
                 terminal.type(b"1" * 3000)
@@ -357,9 +366,7 @@ class TerminalPromises(unittest.TestCase):
     def test_a_discarded_stop_keeps_the_editor(self):
         # The session's leader, as under tmux or ssh: the kernel discards
         # the stop, and the line goes on being edited.
-        terminal = self.start()
-        terminal.read_until(PROMPT_UTF8)
-        terminal.wait_for_editing()
+        terminal = self.start_editing()
         terminal.type(b"1")
         terminal.read_until(PROMPT_UTF8 + b"\r\n1")
         terminal.type(b"\x1a")
@@ -370,9 +377,7 @@ class TerminalPromises(unittest.TestCase):
         self.assertEqual(terminal.quit()[0], 0)
 
     def test_resizes_leave_the_typed_line_once(self):
-        terminal = self.start()
-        terminal.read_until(PROMPT_UTF8)
-        terminal.wait_for_editing()
+        terminal = self.start_editing()
         terminal.type(b"12345")
         terminal.read_until(PROMPT_UTF8 + b"\r\n12345")
         for columns in (60, 100, 80):
@@ -395,18 +400,14 @@ class TerminalPromises(unittest.TestCase):
         ]
         for typed, product in cases:
             with self.subTest(typed=typed):
-                terminal = self.start()
-                terminal.read_until(PROMPT_UTF8)
-                terminal.wait_for_editing()
+                terminal = self.start_editing()
                 terminal.type(typed + b"\r")
                 screen = terminal.read_until(PROMPT_UTF8, times=2)
                 self.assertIn(product, screen)
                 self.assertEqual(terminal.quit()[0], 0)
 
     def test_a_typed_character_is_echoed_as_itself(self):
-        terminal = self.start()
-        terminal.read_until(PROMPT_UTF8)
-        terminal.wait_for_editing()
+        terminal = self.start_editing()
         terminal.type("3あ".encode())
         terminal.read_until(PROMPT_UTF8 + "\r\n3あ".encode())
         terminal.type(b"\r")
@@ -416,9 +417,7 @@ class TerminalPromises(unittest.TestCase):
     def test_ctrl_d_typed_during_a_query_ends_the_session(self):
         if SLOW is None:
             self.skipTest("no slowed build given")
-        terminal = self.start([SLOW])
-        terminal.read_until(PROMPT_UTF8)
-        terminal.wait_for_editing()
+        terminal = self.start_editing([SLOW])
         terminal.type(b"12\r")
         time.sleep(0.3)  # the slowed step sleeps for longer than this
         terminal.type(b"\x04")

@@ -141,6 +141,7 @@ class CommandLine(unittest.TestCase):
         (["--help", "360"], "soinsu: unexpected argument '360'"),
         (["360", "--version"], "soinsu: unexpected argument '360'"),
         (["12", "-x", "13"], "soinsu: unrecognized option '-x'"),
+        (["-5", "--help"], "soinsu: unexpected argument '-5'"),
     ]
 
     def test_anything_else_is_a_usage_error(self):

@@ -199,10 +199,17 @@ void release_signals()
 event wait_for_key(int fd)
 {
 	for (;;) {
+		// The editor has set its modes before its first read of a line: a
+		// signal that came before that read must put them back too.
+		if (editing == 0 && tcgetattr(fd, &editing_modes) == 0) {
+			editing = 1;
+		}
 		if (const int signal_number = ending_signal; signal_number != 0) {
 			put_back();
 			raise_default(signal_number);
 			ending_signal = 0; // a default that does not end the program
+			editing = 1;
+			set_modes(editing_modes);
 		}
 		if (stop_asked != 0) {
 			stop_asked = 0;
@@ -228,9 +235,6 @@ event wait_for_key(int fd)
 		if (ending_signal != 0 || stop_asked != 0 || went_on != 0 || window_changed != 0) {
 			sigprocmask(SIG_SETMASK, &before, nullptr);
 			continue;
-		}
-		if (editing == 0 && tcgetattr(fd, &editing_modes) == 0) {
-			editing = 1;
 		}
 		pollfd ready{fd, POLLIN, 0};
 		const int got = ppoll(&ready, 1, nullptr, &before);

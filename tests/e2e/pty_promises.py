@@ -16,6 +16,7 @@ by a signal, hiding a terminal left raw, so no bash is involved.
 
 import errno
 import fcntl
+import itertools
 import os
 import resource
 import select
@@ -226,6 +227,7 @@ class TerminalPromises(unittest.TestCase):
             with self.subTest(name):
                 terminal = self.start(**options)
                 terminal.read_until(PROMPT_UTF8)
+                terminal.wait_for_editing()  # Ctrl-C typed before is the terminal's
                 for piece in pieces:  # each echoed before the next is typed
                     terminal.type(piece)
                     terminal.read_until(piece.rstrip(b"\r\x03")[-80:] or PROMPT_UTF8)
@@ -301,14 +303,18 @@ class TerminalPromises(unittest.TestCase):
     def test_signals_end_it_alone_and_leave_the_terminal_sane(self):
         # sh runs soinsu as its child and then speaks, unless the signal
         # sent to soinsu alone reached it too.
+        # Sent at the prompt, the signal may come before the editor's first
+        # read of the line, after it has set its modes.
         script = '"$1"; echo "child=$?"; echo parent-survived'
-        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGUSR1, signal.SIGALRM, signal.SIGQUIT,
-                       signal.SIGXCPU, signal.SIGRTMIN, signal.SIGABRT, signal.SIGSEGV):
-            with self.subTest(signal=number.name):
+        signals = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGUSR1, signal.SIGALRM, signal.SIGQUIT,
+                   signal.SIGXCPU, signal.SIGRTMIN, signal.SIGABRT, signal.SIGSEGV)
+        for number, typed in itertools.product(signals, (b"12", b"")):
+            with self.subTest(signal=number.name, typed=typed):
                 terminal = self.start(["sh", "-c", script, "sh", SOINSU])
                 terminal.read_until(PROMPT_UTF8)
-                terminal.type(b"12")
-                terminal.read_until(b"12")
+                if typed:
+                    terminal.type(typed)
+                    terminal.read_until(typed)
                 with open(f"/proc/{terminal.process.pid}/task/{terminal.process.pid}/children") as listed:
                     children = listed.read().split()
                 self.assertEqual(len(children), 1)

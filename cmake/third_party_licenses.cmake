@@ -2,7 +2,7 @@
 # script, each under its name and version. Run with cmake -P, PACKAGES
 # naming the node_modules folder.
 set(text "The page's script bundles these packages, under their own licences.\n")
-foreach(package @xterm/xterm @xterm/addon-fit xterm-readline)
+foreach(package @xterm/xterm @xterm/addon-fit)
 	file(READ ${PACKAGES}/${package}/package.json manifest)
 	string(JSON version GET "${manifest}" version)
 	string(JSON licence GET "${manifest}" license)

@@ -1,5 +1,5 @@
 # The web page: the program's soinsu.js (its wasm inside), the page's own
-# script bundled by esbuild with xterm.js, its fit addon and xterm-readline,
+# script and line editor bundled by esbuild with xterm.js and its fit addon,
 # the terminal's style sheet, and the licences, all in page/ of the build
 # tree; the npm packages are those of web/package-lock.json, installed by
 # npm ci. The page loads nothing from another host.
@@ -17,13 +17,11 @@ add_custom_command(OUTPUT ${packages}/node_modules/.package-lock.json
 	DEPENDS ${web}/package.json ${web}/package-lock.json
 	COMMENT "Installing the page's npm packages")
 
-# xterm-readline keeps its history in localStorage: on this page it lives
-# in memory only, as in the program.
 add_custom_command(OUTPUT ${page}/page.js
 	COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${packages}/node_modules
 		${packages}/node_modules/.bin/esbuild ${web}/page.js --bundle --minify --format=iife
-		--target=es2020 --define:window.localStorage=undefined --outfile=${page}/page.js --log-level=warning
-	DEPENDS ${web}/page.js ${packages}/node_modules/.package-lock.json
+		--target=es2020 --outfile=${page}/page.js --log-level=warning
+	DEPENDS ${web}/page.js ${web}/line_editor.js ${packages}/node_modules/.package-lock.json
 	COMMENT "Bundling the page's script")
 
 set(third_party ${page}/THIRD-PARTY-LICENSES.txt)

@@ -1,12 +1,14 @@
 // The soinsu console in a web page. The program, compiled to WebAssembly,
-// runs on the page's own thread: its reads wait for a line typed into an
-// xterm.js terminal, edited with xterm-readline, and its Shift_JIS bytes
-// are decoded by the browser. Typed lines go to it as code page 932
-// bytes, as on a Japanese console, so a typed ０ ends the session there
-// too. Nothing is kept once the page is closed.
+// runs on the page's own thread: its reads wait for a line from the page's
+// line editor, and its Shift_JIS bytes are decoded by the browser and
+// drawn by xterm.js, which the program waits for when it falls behind.
+// Typed lines go to it as code page 932 bytes, as on a Japanese console,
+// so a typed ０ ends the session there too. Enter after the end starts it
+// again in the same terminal, with the history kept. Nothing is kept once
+// the page is closed.
 import { FitAddon } from '@xterm/addon-fit';
 import { Terminal } from '@xterm/xterm';
-import { Readline } from 'xterm-readline';
+import { LineEditor } from './line_editor.js';
 
 // A module that uses a WebAssembly SIMD instruction, which the program
 // needs: every current browser validates it.
@@ -62,116 +64,155 @@ function encoded_line(bytes_of, text) {
   return new Uint8Array(out);
 }
 
+// The terminal is this far behind, in characters, when the program waits
+// for it; and a slice of work this long in milliseconds gives the page back
+// to the browser, so that it paints and takes keys during a long paste.
+const BEHIND = 1 << 18;
+const SLICE = 20;
+
+// Returns the terminal's output side: it counts what xterm has not yet
+// drawn, and waits on xterm's write callback for it to catch up.
+function screen_of(terminal) {
+  let written = 0;
+  let since = performance.now();
+  let catching_up = null;
+  return {
+    write(text) {
+      written += text.length;
+      terminal.write(text);
+    },
+    behind() {
+      return written > BEHIND || performance.now() - since > SLICE;
+    },
+    caught_up() {
+      if (catching_up !== null) {
+        return catching_up;
+      }
+      let done;
+      const caught = new Promise((resolve) => {
+        done = resolve;
+      });
+      catching_up = caught;
+      // xterm calls back once it has drawn all that came before, at once
+      // when it has nothing to draw.
+      terminal.write('', () => {
+        written = 0;
+        since = performance.now();
+        catching_up = null;
+        done();
+      });
+      return caught;
+    },
+    columns() {
+      return terminal.cols;
+    },
+  };
+}
+
+const ENDED = (status) =>
+  `\n[soinsu は終了しました（終了ステータス ${status}）。Enter キーで再開します]\n` +
+  `[soinsu has ended (exit status ${status}). Press Enter to start it again.]\n`;
+
 function start() {
-  const screen = document.getElementById('terminal');
+  const screen_element = document.getElementById('terminal');
   if (!WebAssembly.validate(simd_probe)) {
-    screen.textContent =
+    screen_element.textContent =
       'このブラウザーは WebAssembly SIMD に対応していないため、soinsu を動かせません。' +
       ' This browser lacks WebAssembly SIMD, which soinsu needs.';
     return;
   }
 
-  // A phone's screen holds some 45 columns at this size, still readable.
-  const fontSize = window.innerWidth < 500 ? 13 : 16;
-  const terminal = new Terminal({ convertEol: true, cursorBlink: true, fontSize, scrollback: 10000 });
+  // The prompt lines are 56 columns: the font is made small enough for
+  // them to fit on a phone, down to 11 px; a cell is half the font's size.
+  const fontSize = Math.max(11, Math.min(16, Math.floor((window.innerWidth - 16) / 56 / 0.5)));
+  const terminal = new Terminal({
+    convertEol: true,
+    cursorBlink: true,
+    fontFamily: '"soinsu Noto Sans Mono CJK JP", monospace',
+    fontSize,
+    reflowCursorLine: true,
+    screenReaderMode: true,
+    scrollback: 10000,
+  });
   const fit = new FitAddon();
-  const editor = new Readline();
+  const screen = screen_of(terminal);
   const bytes_of = code_page_932();
-  const decoders = [null, new TextDecoder('shift_jis'), new TextDecoder('shift_jis')];
-
-  // Lines pasted ahead of the program's reads, each answered in turn.
-  const pasted = [];
-  let carry = ''; // pasted after the last line end: the start of the next line
-  let waiting = null; // resolves the program's read that waits for a line
-  let ended = false;
-
-  const give = (line) => {
-    const wake = waiting;
-    waiting = null;
-    if (wake !== null) {
-      wake(line);
-    }
-  };
-
-  // The editor's own key handling, but for Ctrl-D on an empty line, which
-  // ends the input, and a paste of several lines, whose first ends the
-  // line being typed and whose others wait for the reads that follow.
-  const typed = editor.readData.bind(editor);
-  editor.readData = (data) => {
-    if (data === '\x04' && editor.activeRead !== undefined && editor.state.buffer() === '') {
-      editor.activeRead = undefined;
-      give(null);
-      return;
-    }
-    const lines = data.split(/\r\n|\r|\n/);
-    if (lines.length > 1 && data.length > 1 && editor.activeRead !== undefined) {
-      if (lines[0] !== '') {
-        typed(lines[0]);
-      }
-      pasted.push(...lines.slice(1, -1));
-      carry = lines[lines.length - 1];
-      typed('\r');
-      return;
-    }
-    typed(data);
+  let interrupt = () => {}; // ends the running program, when one runs
+  const editor = new LineEditor({
+    screen,
+    has_character: (character) => bytes_of.has(character),
+    on_interrupt: () => interrupt(),
+  });
+  const show = (text) => {
+    screen.write(text);
+    editor.noted(text);
   };
 
   terminal.loadAddon(fit);
-  terminal.loadAddon(editor);
-  terminal.open(screen);
+  terminal.open(screen_element);
   fit.fit();
-  new ResizeObserver(() => fit.fit()).observe(screen);
-  screen.addEventListener('click', () => terminal.focus());
+  new ResizeObserver(() => fit.fit()).observe(screen_element);
+  terminal.onResize(() => editor.resized());
+  terminal.onData((data) => editor.take(data));
+  // Ctrl-C copies what is selected; with nothing selected, it is the
+  // terminal's interrupt.
+  terminal.attachCustomKeyEventHandler(
+    (event) => !(event.ctrlKey && event.key === 'c' && terminal.hasSelection()),
+  );
+  screen_element.addEventListener('click', () => terminal.focus());
   terminal.focus();
 
-  const read_line = () => {
-    if (pasted.length > 0) {
-      const line = pasted.shift();
-      terminal.write(line + '\n');
-      editor.appendHistory(line);
-      return Promise.resolve(line);
-    }
-    return new Promise((resolve) => {
-      waiting = resolve;
-      editor.read('').then(give);
-      if (carry !== '') {
-        const start = carry;
-        carry = '';
-        terminal.write('', () => typed(start)); // once the editor has begun the line
-      }
-    });
-  };
-
-  globalThis.Module = {
-    soinsuOutput: (fd, bytes) => {
-      terminal.write(decoders[fd].decode(bytes, { stream: true }));
-    },
-    soinsuInput: async () => {
-      if (ended) {
-        return null;
-      }
-      const line = await read_line();
-      if (line === null) {
-        ended = true;
-        terminal.write('\n');
-        return null;
-      }
-      return encoded_line(bytes_of, line);
-    },
-    onRuntimeInitialized: async () => {
-      const status = await globalThis.Module.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true });
-      terminal.write(`\n[soinsu は終了しました（終了ステータス ${status}）。Enter キーで再開します]\n`);
-      document.body.dataset.exitStatus = String(status);
-      terminal.onKey(({ domEvent }) => {
-        if (domEvent.key === 'Enter') {
-          location.reload();
+  // Runs the program once, in a new instance; resolves to its status, 130
+  // at once for Ctrl-C, as the native program's end by SIGINT.
+  const run = () =>
+    new Promise((resolve) => {
+      let running = true;
+      const end = (status) => {
+        if (running) {
+          running = false;
+          interrupt = () => {};
+          resolve(status);
         }
-      });
-    },
-  };
-  const program = document.createElement('script');
-  program.src = 'soinsu.js';
-  document.body.appendChild(program);
+      };
+      interrupt = () => {
+        editor.abandon();
+        end(130);
+      };
+      const decoders = [null, new TextDecoder('shift_jis'), new TextDecoder('shift_jis')];
+      const instance = {
+        soinsuOutput: (fd, bytes) => {
+          if (running) {
+            show(decoders[fd].decode(bytes, { stream: true }));
+          }
+        },
+        soinsuInput: async () => {
+          if (screen.behind()) {
+            await screen.caught_up();
+          }
+          const line = await editor.read();
+          return line === null ? null : encoded_line(bytes_of, line);
+        },
+        onRuntimeInitialized: async () => {
+          end(await instance.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true }));
+        },
+      };
+      globalThis.Module = instance;
+      document.getElementById('program')?.remove();
+      const program = document.createElement('script');
+      program.id = 'program';
+      program.src = 'soinsu.js';
+      document.body.appendChild(program);
+    });
+
+  (async () => {
+    for (;;) {
+      const status = await run();
+      show(ENDED(status));
+      document.body.dataset.exitStatus = String(status);
+      await editor.enter();
+      delete document.body.dataset.exitStatus;
+    }
+  })();
 }
 
 start();

@@ -1,6 +1,6 @@
 # The web page: the program's soinsu.js (its wasm inside), the page's own
 # script and line editor bundled by esbuild with xterm.js and its fit addon,
-# the terminal's style sheet, and the licences, all in page/ of the build
+# the terminal's style sheet, the font, and the licences, all in page/ of the build
 # tree; the npm packages are those of web/package-lock.json, installed by
 # npm ci. The page loads nothing from another host.
 
@@ -24,11 +24,31 @@ add_custom_command(OUTPUT ${page}/page.js
 	DEPENDS ${web}/page.js ${web}/line_editor.js ${packages}/node_modules/.package-lock.json
 	COMMENT "Bundling the page's script")
 
+# The page's font: a subset of Debian's Noto Sans Mono CJK JP for what the
+# program and the page write, made from the program's own output under
+# node and from the page's files.
+find_program(PYFTSUBSET_PROGRAM pyftsubset REQUIRED)
+find_file(NOTO_CJK_COLLECTION NotoSansCJK-Regular.ttc PATHS /usr/share/fonts/opentype/noto NO_CMAKE_FIND_ROOT_PATH
+	REQUIRED)
+find_file(NOTO_CJK_COPYRIGHT copyright PATHS /usr/share/doc/fonts-noto-cjk NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
+	REQUIRED)
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(font_licence ${PROJECT_BINARY_DIR}/font-licence.txt)
+set(page_texts ${web}/index.html ${web}/page.js ${web}/line_editor.js)
+add_custom_command(OUTPUT ${page}/font.css ${font_licence}
+	COMMAND ${CMAKE_COMMAND} -E make_directory ${page}
+	COMMAND ${Python3_EXECUTABLE} ${web}/font_subset.py ${CMAKE_CROSSCOMPILING_EMULATOR} $<TARGET_FILE:soinsu>
+		${PYFTSUBSET_PROGRAM} ${NOTO_CJK_COLLECTION} ${NOTO_CJK_COPYRIGHT} ${page}/font.css ${font_licence}
+		${page_texts}
+	DEPENDS ${web}/font_subset.py ${page_texts} soinsu
+	COMMENT "Making the page's font")
+
 set(third_party ${page}/THIRD-PARTY-LICENSES.txt)
 add_custom_command(OUTPUT ${third_party}
-	COMMAND ${CMAKE_COMMAND} -DPACKAGES=${packages}/node_modules -DOUT=${third_party}
+	COMMAND ${CMAKE_COMMAND} -DPACKAGES=${packages}/node_modules -DFONT_LICENCE=${font_licence} -DOUT=${third_party}
 		-P ${PROJECT_SOURCE_DIR}/cmake/third_party_licenses.cmake
-	DEPENDS ${packages}/node_modules/.package-lock.json ${PROJECT_SOURCE_DIR}/cmake/third_party_licenses.cmake)
+	DEPENDS ${packages}/node_modules/.package-lock.json ${font_licence}
+		${PROJECT_SOURCE_DIR}/cmake/third_party_licenses.cmake)
 
 add_custom_command(OUTPUT ${page}/index.html ${page}/xterm.css ${page}/LICENSE.txt ${page}/soinsu.js
 	COMMAND ${CMAKE_COMMAND} -E copy ${web}/index.html ${page}/index.html
@@ -37,5 +57,5 @@ add_custom_command(OUTPUT ${page}/index.html ${page}/xterm.css ${page}/LICENSE.t
 	COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:soinsu> ${page}/soinsu.js
 	DEPENDS ${web}/index.html ${packages}/node_modules/.package-lock.json ${PROJECT_SOURCE_DIR}/LICENSE soinsu)
 
-add_custom_target(web_page ALL DEPENDS ${page}/page.js ${page}/index.html ${third_party})
+add_custom_target(web_page ALL DEPENDS ${page}/page.js ${page}/index.html ${page}/font.css ${third_party})
 install(DIRECTORY ${page}/ DESTINATION .)

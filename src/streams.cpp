@@ -211,9 +211,33 @@ void put_console(output_stream& out, const wchar_t* text)
 }
 #endif
 
+namespace {
+
+// Returns the description of an error that a read or write of the
+// standard streams can meet, worded alike on every host (musl's "I/O
+// error" is glibc's, Windows' and macOS's "Input/output error"); the C
+// library's own for the rest.
+const char* description(int error)
+{
+	switch (error) {
+	case EIO:
+		return "Input/output error";
+	case ENOMEM:
+		return "Cannot allocate memory";
+#ifdef EDQUOT
+	case EDQUOT:
+		return "Disk quota exceeded";
+#endif
+	default:
+		return std::strerror(error);
+	}
+}
+
+} // namespace
+
 int failed(const char* what, int error)
 {
-	std::fprintf(stderr, "soinsu: %s: %s\n", what, std::strerror(error));
+	std::fprintf(stderr, "soinsu: %s: %s\n", what, description(error));
 	return EXIT_FAILURE;
 }
 

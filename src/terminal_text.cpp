@@ -191,6 +191,18 @@ struct user_locale {
 user_locale read_user_locale(char (&storage)[charset_name_size])
 {
 	user_locale found{nullptr, false, false};
+#ifdef __EMSCRIPTEN__
+	// This C library takes any locale name and says UTF-8 of each: the
+	// name itself says what the terminal reads (the page names Shift_JIS).
+	if (const char* name = locale_name_in_force(); name != nullptr) {
+		found.installed = true;
+		found.plain = std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+		found.charset = charset_of_locale_name(name, storage);
+	} else {
+		found.plain = true;
+	}
+	return found;
+#endif
 	if (const char* set = std::setlocale(LC_CTYPE, ""); set != nullptr) {
 		found.installed = true;
 		found.plain = std::strcmp(set, "C") == 0 || std::strcmp(set, "POSIX") == 0;
@@ -261,8 +273,13 @@ bool convert_from_utf8(const char* charset, std::string_view text, std::string& 
 
 bool convert_messages(const char* charset, converted_messages& out)
 {
+	// Code page 932 by either name: some C libraries (musl) lack "CP932".
+	// The messages' characters are the same in both.
 	iconv_t cd = iconv_open(charset, "CP932");
 	if (reinterpret_cast<std::intptr_t>(cd) == -1) { // iconv_open failed
+		cd = iconv_open(charset, "SHIFT_JIS");
+	}
+	if (reinterpret_cast<std::intptr_t>(cd) == -1) {
 		return false;
 	}
 	const bool converted = convert_text(cd, shift_jis::title_line, out.title_line) &&

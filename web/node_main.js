@@ -1,18 +1,21 @@
+// The locale the program is told, which says what its terminal reads, in
+// place of emscripten's own made-up one (the browser's language, UTF-8).
+// A page's terminal reads Shift_JIS, which the page decodes itself; under
+// node, the process's own locale holds, as it would natively.
+Module['preRun'] = [function () {
+  var page = Boolean(Module['soinsuInput']);
+  ['LANGUAGE', 'LC_ALL', 'LC_CTYPE', 'LC_MESSAGES', 'LANG'].forEach(function (name) {
+    ENV[name] = page || typeof process !== 'object' ? undefined : process.env[name]; // undefined unsets it
+  });
+  if (page) {
+    ENV['LC_ALL'] = 'ja_JP.SJIS';
+  }
+}];
+
 // Under node with no page around it, the program runs as a command: its
 // arguments from the command line, its status the process's.
 if (typeof process === 'object' && typeof process.versions === 'object' && process.versions.node &&
     !Module['soinsuInput']) {
-  // The locale comes from the process, as it would natively, not from
-  // emscripten's own made-up environment.
-  Module['preRun'] = [function () {
-    ['LANGUAGE', 'LC_ALL', 'LC_CTYPE', 'LC_MESSAGES', 'LANG'].forEach(function (name) {
-      if (process.env[name] === undefined) {
-        delete ENV[name];
-      } else {
-        ENV[name] = process.env[name];
-      }
-    });
-  }];
   Module['onRuntimeInitialized'] = function () {
     var args = ['soinsu'].concat(process.argv.slice(2));
     var argv = Module['_malloc'](4 * (args.length + 1));

@@ -113,7 +113,9 @@ const ENDED = (status) =>
   `\n[soinsu は終了しました（終了ステータス ${status}）。Enter キーで再開します]\n` +
   `[soinsu has ended (exit status ${status}). Press Enter to start it again.]\n`;
 
-function start() {
+const FONT = '"soinsu Noto Sans Mono CJK JP"';
+
+async function start() {
   const screen_element = document.getElementById('terminal');
   if (!WebAssembly.validate(simd_probe)) {
     screen_element.textContent =
@@ -122,14 +124,13 @@ function start() {
     return;
   }
 
-  // The prompt lines are 56 columns: the font is made small enough for
-  // them to fit on a phone, down to 11 px; a cell is half the font's size.
-  const fontSize = Math.max(11, Math.min(16, Math.floor((window.innerWidth - 16) / 56 / 0.5)));
+  // xterm measures its cells with the font: it must be there first.
+  await document.fonts.load(`16px ${FONT}`, '素0');
   const terminal = new Terminal({
     convertEol: true,
     cursorBlink: true,
-    fontFamily: '"soinsu Noto Sans Mono CJK JP", monospace',
-    fontSize,
+    fontFamily: `${FONT}, monospace`,
+    fontSize: 16,
     reflowCursorLine: true,
     screenReaderMode: true,
     scrollback: 10000,
@@ -148,10 +149,20 @@ function start() {
     editor.noted(text);
   };
 
+  // The prompt lines are 56 columns: on a narrow screen, a phone's, the
+  // font is made smaller for them to fit, down to 11 px.
+  const refit = () => {
+    terminal.options.fontSize = 16;
+    fit.fit();
+    while (terminal.cols < 56 && terminal.options.fontSize > 11) {
+      terminal.options.fontSize -= 1;
+      fit.fit();
+    }
+  };
   terminal.loadAddon(fit);
   terminal.open(screen_element);
-  fit.fit();
-  new ResizeObserver(() => fit.fit()).observe(screen_element);
+  refit();
+  new ResizeObserver(refit).observe(screen_element);
   terminal.onResize(() => editor.resized());
   terminal.onData((data) => editor.take(data));
   // Ctrl-C copies what is selected; with nothing selected, it is the

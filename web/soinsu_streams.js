@@ -5,7 +5,12 @@
 // them as UTF-8. A page gives Module.soinsuInput, which resolves to the
 // next bytes or to null at the end of the input, and Module.soinsuOutput,
 // which takes a stream number and bytes; under node, without them, the
-// process's own standard streams are used.
+// process's own standard streams are used, and their failures are the
+// program's to report, as natively: a failed write returns its errno, a
+// vanished reader ends the process with 141 as SIGPIPE would (node
+// ignores SIGPIPE, so it is an exit with that status), a full pipe is
+// waited on, and a directory is a read error. A closed stream cannot be
+// told: node opens /dev/null in its place before any script runs.
 mergeInto(LibraryManager.library, {
   $soinsuStreams: {
     left: null, // bytes of input read ahead and not yet handed over
@@ -53,22 +58,37 @@ mergeInto(LibraryManager.library, {
       });
     },
 
+    // Writes bytes to stream fd; returns how many went, or the error when
+    // none did.
     write: function (fd, bytes) {
       if (Module['soinsuOutput']) {
         Module['soinsuOutput'](fd, bytes);
-        return;
+        return { written: bytes.length };
       }
       var fs = require('fs');
-      for (var at = 0; at < bytes.length;) {
+      var at = 0;
+      while (at < bytes.length) {
         try {
           at += fs.writeSync(fd, bytes, at, bytes.length - at);
         } catch (error) {
-          if (error.code !== 'EAGAIN') {
-            throw error;
+          if (error.code === 'EAGAIN') {
+            soinsuStreams.pause(); // a full pipe: wait for the reader, without spinning
+          } else if (error.code === 'EPIPE') {
+            process.exit(141);
+          } else if (at > 0) {
+            break; // the error comes again with the next write
+          } else {
+            return { error: ERRNO_CODES[error.code] || {{{ cDefine('EIO') }}} };
           }
         }
       }
+      return { written: at };
     },
+
+    pause: function () {
+      Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 10);
+    },
+
   },
 
   // A page's streams are its terminal; under node, the process's own
@@ -87,7 +107,10 @@ mergeInto(LibraryManager.library, {
   fd_read__deps: ['$soinsuStreams'],
   fd_read: function (fd, iov, iovcnt, pnum) {
     if (fd !== 0) {
-      return 8; // EBADF: the program reads nothing else
+      return {{{ cDefine('EBADF') }}}; // the program reads nothing else
+    }
+    if (!Module['soinsuInput'] && require('fs').fstatSync(0).isDirectory()) {
+      return {{{ cDefine('EISDIR') }}}; // node would take it for an empty input
     }
     return Asyncify.handleSleep(function (wakeUp) {
       var fill = function (bytes) {
@@ -113,7 +136,7 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  fd_write__deps: ['$soinsuStreams'],
+  fd_write__deps: ['$soinsuStreams', '$ERRNO_CODES'],
   fd_write: function (fd, iov, iovcnt, pnum) {
     var total = 0;
     for (var i = 0; i < iovcnt; i++) {
@@ -126,8 +149,11 @@ mergeInto(LibraryManager.library, {
       bytes.set(HEAPU8.subarray(base, base + length), at);
       at += length;
     }
-    soinsuStreams.write(fd, bytes);
-    HEAPU32[pnum >> 2] = total;
+    var result = soinsuStreams.write(fd, bytes);
+    if (result.error) {
+      return result.error;
+    }
+    HEAPU32[pnum >> 2] = result.written;
     return 0;
   },
 });

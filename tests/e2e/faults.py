@@ -1,11 +1,15 @@
 """Fault tests on the built program: broken, hostile and endless streams.
 
-Usage: faults.py SOINSU [--sanitized]
+Usage: faults.py SOINSU [--sanitized | --emulator COMMAND]
 
 Each test drives the real executable through pipes, files and terminals,
 and ends every process it starts, whether it passes or not. With
 --sanitized (a build with AddressSanitizer) the memory ceilings are not
 checked, since the sanitizer's own shadow memory dwarfs the program's.
+With --emulator (node, for the WebAssembly build), SOINSU is run by the
+command given, and only the failed streams are tried: there a vanished
+reader ends it with status 141, since node cannot die of SIGPIPE, and a
+closed stream is not tried.
 """
 
 import itertools
@@ -24,6 +28,8 @@ import texts
 
 SOINSU = ""
 SANITIZED = False
+# How a vanished reader ends the program.
+SIGPIPE_STATUS = -signal.SIGPIPE
 
 TITLE = texts.TITLE.encode("cp932")
 INSTRUCTION = texts.INSTRUCTION.encode("cp932")
@@ -242,9 +248,54 @@ class VanishingReader(unittest.TestCase):
                 try:
                     self.assertEqual(len(program.stdout.read(300)), 300)
                     program.stdout.close()
-                    self.assertEqual(program.wait(timeout=20), -signal.SIGPIPE)
+                    self.assertEqual(program.wait(timeout=20), SIGPIPE_STATUS)
                 finally:
                     end(program, feeder)
+
+
+class FullPipes(unittest.TestCase):
+    def test_full_non_blocking_pipe_is_waited_on(self):
+        # The reader comes a second late: the writes meet a full pipe that
+        # says EAGAIN, and every byte must still arrive, in order.
+        reader, writer = os.pipe()
+        os.set_blocking(writer, False)
+        queries = b"12\n" * 5000
+        program = subprocess.Popen([SOINSU], stdin=subprocess.PIPE, stdout=writer, env=ENV)
+        os.close(writer)
+        try:
+            program.stdin.write(queries)
+            program.stdin.close()
+            time.sleep(1)
+            with os.fdopen(reader, "rb") as output:
+                shown = output.read()
+            self.assertEqual(program.wait(timeout=60), 0)
+        finally:
+            end(program)
+        self.assertEqual(shown, PROMPT + answered(12) * 5000)
+
+
+class Terminals(unittest.TestCase):
+    def test_utf8_terminal_gets_the_messages_in_utf8(self):
+        controller, terminal = os.openpty()
+        try:
+            program = subprocess.Popen(
+                [SOINSU], stdin=subprocess.DEVNULL, stdout=terminal, stderr=subprocess.DEVNULL,
+                env=dict(os.environ, LC_ALL="C.UTF-8"),
+            )
+            os.close(terminal)
+            shown = bytearray()
+            while True:
+                try:
+                    chunk = os.read(controller, 65536)
+                except OSError:  # EIO once the program has closed it
+                    break
+                if not chunk:
+                    break
+                shown += chunk
+            self.assertEqual(program.wait(timeout=20), 0)
+        finally:
+            os.close(controller)
+        self.assertEqual(bytes(shown).replace(b"\r\n", b"\n"), (texts.TITLE + texts.INSTRUCTION).encode())
 
 
 class HostileInput(unittest.TestCase):
@@ -343,9 +394,37 @@ class InteractivePipes(unittest.TestCase):
         self.assertEqual((status, stderr), (0, b""))
 
 
+def emulated(emulator, program, scratch):
+    """Returns a script that runs program under emulator, as the program
+    itself: the emulator's process takes the script's place."""
+    script = os.path.join(scratch, "soinsu")
+    with open(script, "w") as out:
+        out.write(f'#!/bin/sh\nexec {emulator} {program} "$@"\n')
+    os.chmod(script, 0o755)
+    return script
+
+
 if __name__ == "__main__":
     SOINSU = os.path.abspath(sys.argv.pop(1))
+    tests = None
     if len(sys.argv) > 1 and sys.argv[1] == "--sanitized":
         SANITIZED = True
         sys.argv.pop(1)
-    unittest.main(verbosity=2)
+    elif len(sys.argv) > 2 and sys.argv[1] == "--emulator":
+        scratch = tempfile.mkdtemp()
+        SOINSU = emulated(sys.argv[2], SOINSU, scratch)
+        del sys.argv[1:3]
+        SIGPIPE_STATUS = 128 + signal.SIGPIPE
+        # node opens /dev/null in place of a closed standard stream before
+        # the program starts, which then cannot tell.
+        for streams in ("WRITES", "READS"):
+            setattr(FailedStreams, streams,
+                    [case for case in getattr(FailedStreams, streams) if not case[0].startswith("Closed")])
+        tests = unittest.TestSuite(
+            unittest.defaultTestLoader.loadTestsFromTestCase(case)
+            for case in (OrdinaryEnds, FailedStreams, VanishingReader, FullPipes, Terminals)
+        )
+    if tests is None:
+        unittest.main(verbosity=2)
+    else:
+        sys.exit(not unittest.TextTestRunner(verbosity=2).run(tests).wasSuccessful())

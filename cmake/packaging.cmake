@@ -1,6 +1,7 @@
 # The packages users install, made by CPack: a Debian package on Linux
 # (the package-deb preset), a zip of soinsu.exe and a README on Windows
-# (the package-windows preset), a zip of the web page (package-web).
+# (the package-windows preset), a zip of the web page and its READMEs
+# (package-web).
 
 set(CPACK_PACKAGE_NAME soinsu)
 set(CPACK_PACKAGE_VENDOR "soinsu maintainers")
@@ -24,6 +25,8 @@ if(EMSCRIPTEN)
 	set(CPACK_PACKAGE_FILE_NAME soinsu-${PROJECT_VERSION}-web)
 	set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 	set(CPACK_STRIP_FILES OFF)
+	install(FILES ${PROJECT_SOURCE_DIR}/docs/README-web.txt DESTINATION . RENAME README.txt)
+	install(FILES ${PROJECT_SOURCE_DIR}/docs/README-web.ja.txt DESTINATION . RENAME README.ja.txt)
 elseif(WIN32)
 	set(CPACK_GENERATOR ZIP)
 	# The zip unpacks into one folder of this name.

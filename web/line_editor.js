@@ -1,7 +1,7 @@
 // The page's line discipline: every key and paste goes into one queue, in
 // order, whatever the program is doing, and the program's reads take it
 // from there one line at a time. Typed keys edit the line, as libedit's
-// emacs keys do; a paste is text, each of its lines taken alike, so a
+// emacs keys do at the native program's prompt; a paste is text, each of its lines taken alike, so a
 // pasted line gets the answer that line gets through a pipe. The line is
 // drawn, never run: a control character shows as ^X or \xNN. A character
 // that code page 932 lacks becomes "?" as it comes in, as the program
@@ -99,7 +99,7 @@ const KEYS = new Map([
   ['\x1bOB', 'down'],
   ['\x0e', 'down'],
   ['\x0b', 'kill-to-end'],
-  ['\x15', 'kill-to-start'],
+  ['\x15', 'kill-line'],
   ['\x17', 'kill-word'],
 ]);
 
@@ -295,8 +295,8 @@ export class LineEditor {
       case 'kill-to-end':
         this.edit(text.slice(0, cursor), cursor, cursor);
         break;
-      case 'kill-to-start':
-        this.edit(text.slice(cursor), 0, 0);
+      case 'kill-line': // the whole line, as libedit's Ctrl-U
+        this.edit('', 0, 0);
         break;
       case 'kill-word': {
         const word = /\S*\s*$/.exec(text.slice(0, cursor))[0].length;

@@ -158,6 +158,7 @@ async function start() {
       terminal.options.fontSize -= 1;
       fit.fit();
     }
+    screen_element.dataset.columns = String(terminal.cols);
   };
   terminal.loadAddon(fit);
   terminal.open(screen_element);
@@ -172,6 +173,14 @@ async function start() {
   );
   screen_element.addEventListener('click', () => terminal.focus());
   terminal.focus();
+
+  // The program's script, loaded once; each run is a new instance of it.
+  const loaded = new Promise((resolve) => {
+    const program = document.createElement('script');
+    program.src = 'soinsu.js';
+    program.onload = () => resolve(globalThis.createSoinsu);
+    document.body.appendChild(program);
+  });
 
   // Runs the program once, in a new instance; resolves to its status, 130
   // at once for Ctrl-C, as the native program's end by SIGINT.
@@ -207,12 +216,7 @@ async function start() {
           end(await instance.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true }));
         },
       };
-      globalThis.Module = instance;
-      document.getElementById('program')?.remove();
-      const program = document.createElement('script');
-      program.id = 'program';
-      program.src = 'soinsu.js';
-      document.body.appendChild(program);
+      loaded.then((create) => create(instance));
     });
 
   (async () => {

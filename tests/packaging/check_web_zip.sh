@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks the web page's zip: it unpacks into one folder named after it,
-# which holds the page and what it loads, the licence and the bundled
-# packages' licences, and nothing that loads from another host; the
-# unpacked page passes the browser test, from a server and from file://.
+# which holds the page and what it loads, its READMEs, the licence and the
+# bundled packages' and font's licences, and nothing that loads from
+# another host; the unpacked page passes the browser test, from a server
+# and from file://.
 # Usage: check_web_zip.sh SOINSU-WEB.ZIP PAGE_PACKAGES_NODE_MODULES CHROMIUM
 set -euo pipefail
 zip=$(realpath "$1")
@@ -22,10 +23,11 @@ zip_path, into, folder = sys.argv[1:]
 with zipfile.ZipFile(zip_path) as archive:
     names = sorted(name for name in archive.namelist() if not name.endswith("/"))
     expected = [f"{folder}/{name}" for name in (
-        "LICENSE.txt", "THIRD-PARTY-LICENSES.txt", "index.html", "page.js", "soinsu.js", "xterm.css")]
+        "LICENSE.txt", "README.ja.txt", "README.txt", "THIRD-PARTY-LICENSES.txt", "font.css", "index.html",
+        "page.js", "soinsu.js", "xterm.css")]
     if names != expected:
         sys.exit(f"the zip holds {names}, not {expected}")
-    for name in ("index.html", "page.js", "soinsu.js", "xterm.css"):
+    for name in ("index.html", "page.js", "soinsu.js", "xterm.css", "font.css"):
         text = archive.read(f"{folder}/{name}").decode("utf-8", "replace")
         for address in re.findall(r"""(?:src|href)\s*=\s*["'](?:https?:)?//[^"']+""", text):
             sys.exit(f"{name} loads from another host: {address}")

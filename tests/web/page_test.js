@@ -1,10 +1,15 @@
 // The web page in a real browser: Debian's chromium driven by
 // puppeteer-core, the page served from a local static server and opened
 // from file://. Typed queries must be answered as the native program
-// answers them, with editing and recall; ０ must end the session, the end
-// be shown, and a restart offered; the terminal must refit to its window,
-// on a phone too; and no request may go to another host, nor anything
-// into localStorage.
+// answers them, with editing and recall; keys typed ahead and pastes of
+// any size must all be answered, in order, as typed, and drawn as text,
+// never run; ０, whether typed or composed by an input method, must end
+// the session, the end be shown in both languages, and Enter start it
+// again with the screen and history kept; Ctrl-C must end it with 130;
+// the terminal must refit to its window, on a phone too; the Japanese must
+// draw in the page's own font where the system has no CJK font; answers
+// must reach the screen reader's live region; and no request may fail or
+// go to another host, nor anything into localStorage.
 //
 // Usage: node page_test.js PAGE_DIR CHROMIUM   (NODE_PATH naming the page's
 // node_modules, where puppeteer-core is)
@@ -12,6 +17,8 @@
 
 const assert = require('assert/strict');
 const childProcess = require('child_process');
+const fs = require('fs');
+const os = require('os');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
 
@@ -36,6 +43,75 @@ async function waitForText(page, text, times = 1) {
   ).catch(async (error) => {
     throw new Error(`"${text}" x${times} never came: ${error.message}\nThe screen:\n${await screenText(page)}`);
   });
+}
+
+// Opens the page, tall enough to show a whole short session, and waits for
+// the prompt; failed requests are gathered in page.failed.
+async function open(browser, url, height = 2000) {
+  const page = await browser.newPage();
+  page.failed = [];
+  page.on('requestfailed', (request) => page.failed.push(request.url()));
+  page.on('response', (response) => {
+    if (response.status() >= 400) {
+      page.failed.push(`${response.url()}: ${response.status()}`);
+    }
+  });
+  await page.setViewport({ width: 1000, height });
+  await page.goto(url);
+  await waitForText(page, PROMPT);
+  await page.click('#terminal');
+  return page;
+}
+
+// Pastes text as a browser hands a paste to the terminal.
+function paste(page, text) {
+  return page.evaluate((pasted) => {
+    const data = new DataTransfer();
+    data.setData('text/plain', pasted);
+    const event = new ClipboardEvent('paste', { clipboardData: data, bubbles: true });
+    document.querySelector('.xterm-helper-textarea').dispatchEvent(event);
+  }, text);
+}
+
+// Asserts that the texts are on the screen in this order.
+async function assertInOrder(page, texts) {
+  const screen = await screenText(page);
+  let from = 0;
+  for (const text of texts) {
+    const place = screen.indexOf(text, from);
+    assert.ok(place >= 0, `${JSON.stringify(texts)} not in this order, ${text} missing:\n${screen}`);
+    from = place + text.length;
+  }
+}
+
+function ended(page, status) {
+  return page.waitForFunction((wanted) => document.body.dataset.exitStatus === wanted, { timeout: 30000 },
+    String(status));
+}
+
+function restarted(page) {
+  return page.waitForFunction(() => document.body.dataset.exitStatus === undefined, { timeout: 30000 });
+}
+
+// Commits text as an input method does, after a composition, waits for it
+// to be drawn (as drawn), and then presses Enter unless told not to: xterm
+// takes the composed text a moment after the commit, and a person's Enter
+// comes later than that.
+async function compose(page, text, { drawn = text, enter = true } = {}) {
+  // The rows joined, for text that wraps.
+  const joined = () => page.evaluate(() =>
+    [...document.querySelectorAll('.xterm-rows > div')].map((row) => row.textContent.replace(/\s+$/, '')).join(''));
+  const count = (await joined()).split(drawn).length - 1;
+  const client = await page.createCDPSession();
+  await client.send('Input.imeSetComposition', { text, selectionStart: text.length, selectionEnd: text.length });
+  await client.send('Input.insertText', { text });
+  await client.detach();
+  await page.waitForFunction((wanted, times) =>
+    [...document.querySelectorAll('.xterm-rows > div')].map((row) => row.textContent.replace(/\s+$/, '')).join('')
+      .split(wanted).length - 1 > times, { timeout: 30000 }, drawn, count);
+  if (enter) {
+    await page.keyboard.press('Enter');
+  }
 }
 
 // Types keys (strings, or names of keys in brackets) and then Enter.
@@ -70,7 +146,11 @@ function serve() {
 async function session(browser, url, origin) {
   const page = await browser.newPage();
   const requests = [];
+  const failed = [];
   page.on('request', (request) => requests.push(request.url()));
+  page.on('requestfailed', (request) => failed.push(request.url()));
+  page.on('response', (response) => response.status() >= 400 && failed.push(response.url()));
+  await page.setViewport({ width: 1000, height: 2000 });
   await page.goto(url);
   await waitForText(page, PROMPT);
   await page.click('#terminal');
@@ -87,34 +167,185 @@ async function session(browser, url, origin) {
   await waitForText(page, '2147483647 =2147483647');
 
   // A full-width zero, as an input method commits it, ends the session.
-  await typeLine(page, '０');
-  await page.waitForFunction(() => document.body.dataset.exitStatus === '0', { timeout: 30000 });
+  await compose(page, '０');
+  await ended(page, 0);
   await waitForText(page, '終了ステータス 0');
+  await waitForText(page, 'soinsu has ended (exit status 0). Press Enter to start it again.');
   assert.equal(await page.evaluate(() => localStorage.length), 0, 'something was kept in localStorage');
 
-  // Enter starts it again.
+  // Enter starts it again, below the earlier answers; Up Up recalls the
+  // number before the ０.
   await page.keyboard.press('Enter');
-  await page.waitForFunction(() => document.body.dataset.exitStatus === undefined, { timeout: 30000 });
-  await waitForText(page, PROMPT);
+  await restarted(page);
+  await waitForText(page, PROMPT, 6);
+  await typeLine(page, '[ArrowUp]', '[ArrowUp]');
+  await waitForText(page, '2147483647 =2147483647', 2);
+  await assertInOrder(page, ['360 =2^3*3^2*5', '63 =3^2*7', '終了ステータス 0', '2147483647 =2147483647']);
 
+  const english = await page.evaluate(() => [...document.querySelectorAll('[lang=en]')].map((e) => e.textContent));
+  assert.ok(english.some((text) => text.includes('prime powers') && text.includes('ends it')),
+    `no English use on the page: ${english}`);
   const foreign = requests.filter((address) => !address.startsWith(origin) && !address.startsWith('data:'));
   assert.deepEqual(foreign, [], 'the page asked another host');
+  assert.deepEqual(failed, [], 'requests failed');
+  await page.close();
+}
+
+// Keys typed back to back, before the program has answered the one before.
+async function typedAhead(browser, url) {
+  const page = await open(browser, url);
+  await page.keyboard.type('12\r97\r360\r34\r56\r78\r');
+  await waitForText(page, '78 =2*3*13');
+  await assertInOrder(page, ['12 =2^2*3', '97 =97', '360 =2^3*3^2*5', '34 =2*17', '56 =2^3*7', '78 =2*3*13']);
+  await page.close();
+}
+
+// An input method's composition, committed: ３６０ ends the session as
+// typed ０ does, 360 is answered.
+async function composed(browser, url) {
+  const page = await open(browser, url);
+  await compose(page, '360');
+  await waitForText(page, '360 =2^3*3^2*5');
+  await compose(page, '３６０');
+  await ended(page, 0);
+  await page.close();
+}
+
+// A paste of 2,000 lines, with a number typed during its answers at 100 ms
+// a key; then one of 200,000 lines, and a number after it.
+async function longPastes(browser, url) {
+  const page = await open(browser, url, 800);
+  await paste(page, '1\r'.repeat(2000));
+  await page.keyboard.type('12345\r', { delay: 100 });
+  await waitForText(page, '12345 =3*5*823');
+  await paste(page, '5\r'.repeat(200000));
+  await typeLine(page, '3');
+  await page.waitForFunction(() => document.querySelector('.xterm-rows').textContent.includes('3 =3'),
+    { timeout: 240000, polling: 200 });
+  await page.close();
+}
+
+// Escape sequences pasted or typed are drawn as text: the answer to 12
+// stays as it was, and the screen is not cleared.
+async function escapesShown(browser, url) {
+  const page = await open(browser, url);
+  await paste(page, '12\r0\x1b[5A\x1b[1G\x1b[2K12 =2^2*5\x1b[5B\r');
+  await ended(page, 0);
+  await waitForText(page, '0^[[5A^[[1G^[[2K12 =2^2*5^[[5B');
+  await assertInOrder(page, ['12 =2^2*3', '0^[[5A']);
+  await page.keyboard.press('Enter');
+  await restarted(page);
+  await compose(page, '\u009b2J\u009b3J', { drawn: '\\x9b2J\\x9b3J', enter: false });
+  await assertInOrder(page, ['12 =2^2*3', '0^[[5A', '\\x9b2J\\x9b3J']);
+  await page.close();
+}
+
+// Editing a line that wraps, wide characters at the rows' ends included:
+// the rows show the line as it stands, and nothing is left of it when it
+// is emptied.
+async function editsAcrossRows(browser, url) {
+  const page = await browser.newPage();
+  await page.setViewport({ width: 500, height: 800 });
+  await page.goto(url);
+  await waitForText(page, PROMPT);
+  await page.click('#terminal');
+  const columns = Number(await page.evaluate(() => document.getElementById('terminal').dataset.columns));
+  // Rows of the line being edited, which follows the last prompt, joined.
+  const line = async () => {
+    const screen = await screenText(page);
+    return screen.slice(screen.lastIndexOf(PROMPT) + PROMPT.length).replace(/\n/g, '');
+  };
+  const wide = 'あ'.repeat(columns); // two rows and more, one cell left over on odd widths
+  await compose(page, wide, { enter: false });
+  await page.keyboard.press('Home');
+  await page.keyboard.type('1');
+  await page.keyboard.press('End');
+  await page.keyboard.type('23');
+  await page.keyboard.press('ArrowLeft');
+  await page.keyboard.press('Backspace');
+  const wanted = `1${wide}3`;
+  for (let tries = 0; (await line()) !== wanted; ++tries) {
+    assert.ok(tries < 100, `the line shows ${await line()}, not ${wanted}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+  await page.keyboard.down('Control');
+  await page.keyboard.press('u');
+  await page.keyboard.up('Control');
+  await typeLine(page, '97');
+  await waitForText(page, '97 =97');
+  const screen = await screenText(page);
+  assert.ok(!screen.includes('あ'), `the emptied line is still shown:\n${screen}`);
+  await page.close();
+}
+
+// Returns whether text drawn in font on a canvas differs from an unassigned
+// code point drawn in it, the missing-glyph box.
+function drawsGlyphs(page, text, font) {
+  return page.evaluate(async (shown, family) => {
+    await document.fonts.load(`32px ${family}`, shown);
+    const drawn = (what) => {
+      const canvas = document.createElement('canvas');
+      canvas.width = 48;
+      canvas.height = 48;
+      const context = canvas.getContext('2d');
+      context.font = `32px ${family}`;
+      context.fillText(what, 4, 36);
+      return Array.from(context.getImageData(0, 0, 48, 48).data).join();
+    };
+    return drawn(shown) !== drawn('\u0378');
+  }, text, font);
+}
+
+// The browser has no CJK font here: the Japanese draws in the page's own.
+async function glyphs(browser, url) {
+  const page = await open(browser, url);
+  assert.equal(await drawsGlyphs(page, '素', 'monospace'), false, 'the system has a font for 素: the test shows nothing');
+  for (const character of '素因数分解終了０秒計算中') {
+    assert.ok(await drawsGlyphs(page, character, '"soinsu Noto Sans Mono CJK JP"'), `${character} draws as a box`);
+  }
+  const family = await page.evaluate(() => getComputedStyle(document.querySelector('.xterm-rows')).fontFamily);
+  assert.ok(family.startsWith('"soinsu Noto Sans Mono CJK JP"'), `the terminal draws in ${family}`);
+  await page.close();
+}
+
+// Ctrl-C ends the program at once, as SIGINT ends the native one; Enter
+// starts it again.
+async function interrupted(browser, url) {
+  const page = await open(browser, url);
+  await page.keyboard.type('12');
+  await page.keyboard.down('Control');
+  await page.keyboard.press('c');
+  await page.keyboard.up('Control');
+  await ended(page, 130);
+  await waitForText(page, '12^C');
+  await waitForText(page, '(exit status 130)');
+  await page.keyboard.press('Enter');
+  await restarted(page);
+  await typeLine(page, '97');
+  await waitForText(page, '97 =97');
+  await page.close();
+}
+
+// Each answer is given to the screen reader's live region.
+async function announced(browser, url) {
+  const page = await open(browser, url);
+  await page.evaluate(() => {
+    window.announced = '';
+    const region = document.querySelector('.xterm-accessibility .live-region, .live-region');
+    new MutationObserver(() => {
+      window.announced += region.textContent;
+    }).observe(region, { subtree: true, childList: true, characterData: true });
+  });
+  await typeLine(page, '12');
+  await page.waitForFunction(() => window.announced.includes('12 =2^2*3'), { timeout: 30000 });
   await page.close();
 }
 
 async function pastes(browser, url) {
-  const page = await browser.newPage();
-  await page.goto(url);
-  await waitForText(page, PROMPT);
-  await page.click('#terminal');
+  const page = await open(browser, url, 800);
   // One paste, as a browser hands it over: a line of 100,000 characters,
   // then two more; each is answered in turn.
-  await page.evaluate(() => {
-    const data = new DataTransfer();
-    data.setData('text/plain', `${'7'.repeat(100000)}\r12\r97\r`);
-    const paste = new ClipboardEvent('paste', { clipboardData: data, bubbles: true });
-    document.querySelector('.xterm-helper-textarea').dispatchEvent(paste);
-  });
+  await paste(page, `${'7'.repeat(100000)}\r12\r97\r`);
   await waitForText(page, '12 =2^2*3');
   await waitForText(page, '97 =97');
   await page.close();
@@ -152,13 +383,28 @@ async function main() {
   if (process.getuid?.() === 0) {
     args.push('--no-sandbox'); // chromium refuses to start as root otherwise
   }
-  const browser = await puppeteer.launch({ executablePath: chromium, args });
+  // Fonts as on a machine with no CJK font: DejaVu alone.
+  const fonts = fs.mkdtempSync(path.join(os.tmpdir(), 'fonts-'));
+  fs.writeFileSync(path.join(fonts, 'fonts.conf'), `<?xml version="1.0"?>
+<!DOCTYPE fontconfig SYSTEM "fonts.dtd">
+<fontconfig><dir>/usr/share/fonts/truetype/dejavu</dir><cachedir>${fonts}/cache</cachedir></fontconfig>
+`);
+  const env = { ...process.env, FONTCONFIG_FILE: path.join(fonts, 'fonts.conf') };
+  const browser = await puppeteer.launch({ executablePath: chromium, args, env });
   const { server, origin } = await serve();
   try {
     const checks = [
+      ['Japanese in the page\'s own font, with no CJK font installed', () => glyphs(browser, `${origin}/index.html`)],
       ['from a static server', () => session(browser, `${origin}/index.html`, origin)],
       ['from file://', () => session(browser, `file://${path.resolve(pageDir)}/index.html`, 'file://')],
       ['a paste of several lines, one of 100,000 characters', () => pastes(browser, `${origin}/index.html`)],
+      ['keys typed ahead, all answered in order', () => typedAhead(browser, `${origin}/index.html`)],
+      ["an input method's composition", () => composed(browser, `${origin}/index.html`)],
+      ['pastes of 2,000 and 200,000 lines, and keys typed meanwhile', () => longPastes(browser, `${origin}/index.html`)],
+      ['escape sequences drawn as text', () => escapesShown(browser, `${origin}/index.html`)],
+      ['Ctrl-C', () => interrupted(browser, `${origin}/index.html`)],
+      ['a line edited across rows', () => editsAcrossRows(browser, `${origin}/index.html`)],
+      ["the screen reader's live region", () => announced(browser, `${origin}/index.html`)],
       ['refitted to its window', () => refits(browser, `${origin}/index.html`)],
       ['on a phone', () => onAPhone(browser, `${origin}/index.html`)],
     ];
@@ -169,6 +415,7 @@ async function main() {
   } finally {
     server.kill();
     await browser.close();
+    fs.rmSync(fonts, { recursive: true, force: true });
   }
 }
 

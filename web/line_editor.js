@@ -172,8 +172,8 @@ export class LineEditor {
     });
   }
 
-  // Draws the line again for a terminal that is now columns wide; the
-  // terminal has reflowed what it shows.
+  // Takes the terminal's new width: the terminal has reflowed the line
+  // itself, so nothing is drawn again.
   resized() {
     if (this.reading !== null) {
       this.start = advance({ row: 0, col: 0 }, this.tail, this.screen.columns());

@@ -209,6 +209,9 @@ async function start() {
           if (screen.behind()) {
             await screen.caught_up();
           }
+          if (!running) {
+            return new Promise(() => {}); // ended by Ctrl-C meanwhile: it reads no more
+          }
           const line = await editor.read();
           return line === null ? null : encoded_line(bytes_of, line);
         },

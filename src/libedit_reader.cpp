@@ -12,10 +12,15 @@
 // they came, so a typed line reaches the program exactly as a pipe would
 // carry it. A sequence that fails to decode gives up its first byte alone
 // and is decoded again from the next, as Python's surrogateescape does.
+// libedit keeps a buffer of the window's rows times columns, and reads the
+// size afresh at every line: a window larger than any real one (a pty can
+// claim 65535 by 65535) is not given to it, and a line begun in one is
+// read as the terminal's own line discipline gives it.
 #include "line_editor.hpp"
 
 #ifdef SOINSU_LINE_EDITING
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <clocale>
@@ -25,6 +30,7 @@
 #include <histedit.h>
 #include <poll.h>
 #include <string>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include "terminal_signals.hpp"
@@ -63,6 +69,17 @@ void hold_front(const unsigned char* bytes, std::size_t count)
 	held_count += count;
 }
 
+// The largest window the editor is given, in rows and in columns.
+constexpr unsigned short largest_window = 1000;
+
+// Returns whether the terminal's window is no larger than the editor is given.
+bool window_fits()
+{
+	winsize size{};
+	return ioctl(STDIN_FILENO, TIOCGWINSZ, &size) != 0 ||
+	       (size.ws_row <= largest_window && size.ws_col <= largest_window);
+}
+
 // Reads one byte of the terminal into byte; returns 1, 0 at the end of
 // the input, or -1 with errno set.
 int read_byte(unsigned char& byte)
@@ -80,7 +97,9 @@ int read_byte(unsigned char& byte)
 			el_set(editor, EL_REFRESH);
 			continue;
 		case terminal::event::resized:
-			el_resize(editor); // the terminal keeps the line where it is
+			if (window_fits()) {
+				el_resize(editor); // the terminal keeps the line where it is
+			}
 			continue;
 		case terminal::event::key_ready:
 			break;
@@ -176,19 +195,46 @@ bool open_editor(const char* editing)
 		std::setlocale(LC_CTYPE, "C");
 		return false;
 	}
-	editor = el_init("soinsu", stdin, stdout, stderr);
 	history_of_session = history_winit();
-	if (editor == nullptr || history_of_session == nullptr) {
+	if (history_of_session == nullptr) {
 		close_input_source();
 		return false;
 	}
 	HistEventW event;
 	history_w(history_of_session, &event, H_SETSIZE, 1000); // numbers typed in a session, for Up and Down
-	el_set(editor, EL_EDITOR, "emacs");
-	el_set(editor, EL_PROMPT, empty_prompt);
-	el_wset(editor, EL_HIST, history_w, history_of_session);
-	el_wset(editor, EL_GETCFN, read_key);
 	return true;
+}
+
+// Makes the editor, at the first line read in a window that fits; false
+// when libedit cannot.
+bool editor_made()
+{
+	if (editor == nullptr) {
+		editor = el_init("soinsu", stdin, stdout, stderr);
+		if (editor == nullptr) {
+			return false;
+		}
+		el_set(editor, EL_EDITOR, "emacs");
+		el_set(editor, EL_PROMPT, empty_prompt);
+		el_wset(editor, EL_HIST, history_w, history_of_session);
+		el_wset(editor, EL_GETCFN, read_key);
+	}
+	return true;
+}
+
+// Reads a line as the terminal's own line discipline gives it, a byte
+// held for the editor first; returns its length, 0 at the end of the
+// input, or -1 with error set.
+long read_unedited_line(char* buffer, std::size_t size, int& error)
+{
+	std::size_t length = std::min(held_count, size);
+	std::memcpy(buffer, held, length);
+	std::memmove(held, held + length, held_count -= length);
+	if (length > 0 && buffer[length - 1] == '\n') {
+		return static_cast<long>(length);
+	}
+	const long got = read_retried(STDIN_FILENO, buffer + length, size - length, error);
+	return got < 0 ? -1 : static_cast<long>(length) + got;
 }
 
 // Returns whether the terminal, still in its own line discipline before
@@ -216,7 +262,7 @@ bool ended_before_editing()
 
 input_source open_input_source(const char* editing)
 {
-	if (isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0 && open_editor(editing)) {
+	if (typed_at_terminal() && open_editor(editing)) {
 		return input_source::typed_lines;
 	}
 	return input_source::descriptor;
@@ -239,6 +285,13 @@ long read_edited_line(char* buffer, std::size_t size, int& error)
 {
 	if (ended_before_editing()) {
 		return 0;
+	}
+	if (!window_fits()) {
+		return read_unedited_line(buffer, size, error);
+	}
+	if (!editor_made()) {
+		error = errno != 0 ? errno : EIO;
+		return -1;
 	}
 	int count = 0;
 	errno = 0;

@@ -64,7 +64,7 @@ int run_program(int argc, char** argv, factor_step step)
 	output_stream out(standard_output);
 	input_stream in(standard_input, &out, open_input_source(terminal.editing));
 #ifndef _WIN32
-	in.at_terminal = isatty(standard_input) != 0 && isatty(standard_output) != 0;
+	in.at_terminal = typed_at_terminal();
 #endif
 	const int status = run_console(in, out, step);
 	close_input_source();

@@ -62,12 +62,27 @@ int error_number_of(DWORD code, int fallback)
 		return EBADF;
 	case ERROR_ACCESS_DENIED:
 		return EACCES;
-	case ERROR_INVALID_FUNCTION:
 	case ERROR_DIRECTORY:
 		return EISDIR;
 	default:
 		return fallback != 0 ? fallback : EIO;
 	}
+}
+
+// Returns the error number for a failed read of fd: a read that the
+// handle does not do at all (ERROR_INVALID_FUNCTION) is a directory's, or
+// else a handle's that is closed or reads nothing. (Wine reports a closed
+// standard input as a directory too.)
+int read_error_of(int fd)
+{
+	if (_doserrno != ERROR_INVALID_FUNCTION) {
+		return error_number_of(_doserrno, errno);
+	}
+	FILE_BASIC_INFO basic{};
+	const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+	const bool directory = GetFileInformationByHandleEx(handle, FileBasicInfo, &basic, sizeof basic) != 0 &&
+	                       (basic.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+	return directory ? EISDIR : EBADF;
 }
 
 // Writes all size bytes of data to fd as the C library's text mode would,
@@ -82,14 +97,8 @@ int write_all(int fd, const char* data, std::size_t size)
 	}
 	char chunk[2 * stream_buffer_size];
 	while (size > 0) {
-		std::size_t used = 0;
 		std::size_t taken = 0;
-		for (; taken < size && used + 2 <= sizeof chunk; ++taken) {
-			if (data[taken] == '\n') {
-				chunk[used++] = '\r';
-			}
-			chunk[used++] = data[taken];
-		}
+		const std::size_t used = copy_with_crlf(data, size, chunk, sizeof chunk, taken);
 		for (std::size_t sent = 0; sent < used;) {
 			DWORD written = 0;
 			if (WriteFile(handle, chunk + sent, static_cast<DWORD>(used - sent), &written, nullptr) == 0) {
@@ -136,15 +145,15 @@ int write_all(int fd, const char* data, std::size_t size)
 
 #endif
 
-// Reads at most size bytes from fd into data; returns the count, 0 at the
-// end of the input, or -1 with in.error set.
-long read_some(input_stream& in, char* data, std::size_t size)
+} // namespace
+
+long read_retried(int fd, char* data, std::size_t size, int& error)
 {
 	for (;;) {
 #ifdef _WIN32
-		const int got = _read(in.fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1U << 30)));
+		const int got = _read(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1U << 30)));
 #else
-		const ssize_t got = read(in.fd, data, size);
+		const ssize_t got = read(fd, data, size);
 #endif
 		if (got >= 0) {
 			return static_cast<long>(got);
@@ -153,18 +162,16 @@ long read_some(input_stream& in, char* data, std::size_t size)
 		if (errno == EINTR) {
 			continue;
 		}
-		if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_ready(in.fd, POLLIN)) {
+		if ((errno == EAGAIN || errno == EWOULDBLOCK) && wait_until_ready(fd, POLLIN)) {
 			continue;
 		}
-		in.error = errno != 0 ? errno : EIO;
+		error = errno != 0 ? errno : EIO;
 #else
-		in.error = error_number_of(_doserrno, errno);
+		error = read_error_of(fd);
 #endif
 		return -1;
 	}
 }
-
-} // namespace
 
 bool flush(output_stream& out)
 {
@@ -197,6 +204,14 @@ void put(output_stream& out, std::string_view text)
 }
 
 #ifdef _WIN32
+void* console_of(int fd)
+{
+	const DWORD which = fd == 0 ? STD_INPUT_HANDLE : fd == 2 ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
+	HANDLE handle = GetStdHandle(which);
+	DWORD mode = 0;
+	return GetConsoleMode(handle, &mode) != 0 ? handle : nullptr;
+}
+
 void put_console(output_stream& out, const wchar_t* text)
 {
 	if (!flush(out)) {
@@ -235,6 +250,13 @@ const char* description(int error)
 
 } // namespace
 
+#ifndef _WIN32
+bool typed_at_terminal()
+{
+	return isatty(STDIN_FILENO) != 0 && isatty(STDOUT_FILENO) != 0;
+}
+#endif
+
 int failed(const char* what, int error)
 {
 	std::fprintf(stderr, "soinsu: %s: %s\n", what, description(error));
@@ -256,7 +278,7 @@ bool refill(input_stream& in)
 	long got = 0;
 	switch (in.source) {
 	case input_source::descriptor:
-		got = read_some(in, in.buffer, sizeof in.buffer);
+		got = read_retried(in.fd, in.buffer, sizeof in.buffer, in.error);
 		break;
 	case input_source::typed_lines:
 		got = read_edited_line(in.buffer, sizeof in.buffer, in.error);

@@ -14,6 +14,8 @@
 #include <string>
 #include <string_view>
 
+#include "soinsu/streams.hpp"
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -125,8 +127,7 @@ const char* locale_name_in_force()
 
 bool console_output()
 {
-	DWORD mode = 0;
-	return GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode) != 0;
+	return console_of(standard_output) != nullptr;
 }
 
 namespace {
@@ -135,16 +136,17 @@ namespace {
 // false unless all of it converts and fits.
 bool widen_text(const char* text, wchar_t (&out)[converted_message_size])
 {
-	const int length =
-	    MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, text, -1, out, converted_message_size - 1);
-	// length counts the terminating zero, which follows the line feed.
-	if (length < 2 || out[length - 2] != L'\n') {
+	wchar_t wide[converted_message_size];
+	const int length = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, text, -1, wide, converted_message_size);
+	if (length < 1) {
 		return false;
 	}
-	out[length - 2] = L'\r';
-	out[length - 1] = L'\n';
-	out[length] = L'\0';
-	return true;
+	// length counts the terminating zero, which the copy leaves out.
+	const auto characters = static_cast<std::size_t>(length - 1);
+	std::size_t taken = 0;
+	const std::size_t used = copy_with_crlf(wide, characters, out, converted_message_size - 1, taken);
+	out[used] = L'\0';
+	return taken == characters;
 }
 
 } // namespace

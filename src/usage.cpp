@@ -144,15 +144,6 @@ constexpr usage_error japanese_error{"soinsu: '",
 
 #ifdef _WIN32
 
-// Returns the console handle that fd writes to, or nullptr when fd is
-// redirected.
-HANDLE console_of(int fd)
-{
-	HANDLE handle = GetStdHandle(fd == standard_error ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-	DWORD mode = 0;
-	return GetConsoleMode(handle, &mode) != 0 ? handle : nullptr;
-}
-
 // Returns text, UTF-8, as UTF-16.
 std::wstring widened(std::string_view text)
 {
@@ -219,13 +210,10 @@ bool write_text(int fd, std::string_view text, int& error)
 	output_stream out(fd);
 #ifdef _WIN32
 	if (HANDLE console = console_of(fd); console != nullptr && !text.empty()) {
-		std::wstring wide;
-		for (const wchar_t c : widened(text)) {
-			if (c == L'\n') {
-				wide += L'\r'; // a console ends its lines with CR LF
-			}
-			wide += c;
-		}
+		const std::wstring lines = widened(text);
+		std::wstring wide(2 * lines.size(), L'\0'); // room for a CR before every character
+		std::size_t taken = 0;
+		wide.resize(copy_with_crlf(lines.data(), lines.size(), wide.data(), wide.size(), taken));
 		DWORD written = 0;
 		const bool whole =
 		    WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0 &&

@@ -31,9 +31,7 @@ long copy_line(const char* line, std::size_t length, char* buffer, std::size_t s
 
 input_source open_input_source(const char* /*editing*/)
 {
-	DWORD mode = 0;
-	return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0 ? input_source::typed_lines
-	                                                                  : input_source::descriptor;
+	return console_of(standard_input) != nullptr ? input_source::typed_lines : input_source::descriptor;
 }
 
 void close_input_source()

@@ -49,7 +49,37 @@ bool flush(output_stream& out);
 #ifdef _WIN32
 // Writes text to the console on out, after everything pending.
 void put_console(output_stream& out, const wchar_t* text);
+
+// Returns the console (a HANDLE) that standard stream fd, 0, 1 or 2, is
+// attached to, or nullptr when it is redirected.
+void* console_of(int fd);
+#else
+// Returns whether the session is typed at a terminal that shows its
+// answers too: standard input and output both terminals.
+bool typed_at_terminal();
 #endif
+
+// Copies text, size characters, into out, which holds capacity, each line
+// feed after a carriage return, as Windows text ends its lines; stops
+// before a character that does not fit; returns how many it wrote, and in
+// taken how many it took.
+template <class Char>
+std::size_t copy_with_crlf(const Char* text, std::size_t size, Char* out, std::size_t capacity,
+                           std::size_t& taken)
+{
+	std::size_t used = 0;
+	for (taken = 0; taken < size; ++taken) {
+		const bool line_feed = text[taken] == Char('\n');
+		if (used + (line_feed ? 2 : 1) > capacity) {
+			break;
+		}
+		if (line_feed) {
+			out[used++] = Char('\r');
+		}
+		out[used++] = text[taken];
+	}
+	return used;
+}
 
 // Where the reader gets its bytes.
 enum class input_source {
@@ -74,6 +104,11 @@ struct input_stream {
 	std::size_t filled = 0;
 	char buffer[stream_buffer_size];
 };
+
+// Reads what fd has, up to size bytes, into data: a read that a signal
+// interrupted is made again, and one that would block waits for input;
+// returns the count, 0 at the end of the input, or -1 with error set.
+long read_retried(int fd, char* data, std::size_t size, int& error);
 
 // Reads more of the input into in's empty buffer; returns false at the
 // end of the input, after a failed read, or when the tied output has

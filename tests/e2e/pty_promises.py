@@ -247,6 +247,37 @@ class TerminalPromises(unittest.TestCase):
         terminal.read_until(b"123 =3*41")
         self.assertEqual(terminal.quit()[0], 0)
 
+    def test_a_window_of_65535_by_65535_costs_no_more_than_a_large_one(self):
+        # A window that size would cost the editor gigabytes: a line begun
+        # in it is the terminal's own, and a resize to it mid-line is not
+        # given to the editor; the editor comes back with a real window.
+        def resize(rows, columns):
+            fcntl.ioctl(terminal.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+
+        def peak():
+            with open(f"/proc/{terminal.process.pid}/status") as status:
+                return int(next(line for line in status if line.startswith("VmHWM:")).split()[1]) * 1024
+
+        terminal = self.start()
+        resize(65535, 65535)
+        terminal.read_until(PROMPT_UTF8)
+        terminal.type(b"13\r")
+        terminal.read_until(b"13 =13")
+        terminal.read_until(PROMPT_UTF8, times=2)
+        resize(24, 80)  # the line already begun stays the terminal's
+        terminal.type(b"15\r")
+        terminal.read_until(b"15 =3*5")
+        terminal.read_until(PROMPT_UTF8, times=3)
+        terminal.wait_for_editing()
+        terminal.type(b"1")
+        terminal.read_until(PROMPT_UTF8 + b"\r\n1")
+        resize(65535, 65535)
+        time.sleep(0.1)
+        terminal.type(b"4\r")
+        terminal.read_until(b"14 =2*7")
+        self.assertLess(peak(), 64 * 1024 * 1024)
+        self.assertEqual(terminal.quit()[0], 0)
+
     def test_typed_bytes_reach_the_program_as_a_pipe_carries_them(self):
         # (locale variables, typed, what a pipe gives for those bytes)
         uninstalled = "ja_JP.UTF-8" if not os.path.exists("/usr/lib/locale/ja_JP.utf8") else "xx_XX.UTF-8"

@@ -188,6 +188,22 @@ char* empty_prompt(EditLine* /*unused*/)
 	return empty;
 }
 
+// Makes the editor, once; false when libedit cannot.
+bool editor_made()
+{
+	if (editor == nullptr) {
+		editor = el_init("soinsu", stdin, stdout, stderr);
+		if (editor == nullptr) {
+			return false;
+		}
+		el_set(editor, EL_EDITOR, "emacs");
+		el_set(editor, EL_PROMPT, empty_prompt);
+		el_wset(editor, EL_HIST, history_w, history_of_session);
+		el_wset(editor, EL_GETCFN, read_key);
+	}
+	return true;
+}
+
 bool open_editor(const char* editing)
 {
 	if (editing == nullptr || std::setlocale(LC_CTYPE, editing) == nullptr ||
@@ -202,22 +218,11 @@ bool open_editor(const char* editing)
 	}
 	HistEventW event;
 	history_w(history_of_session, &event, H_SETSIZE, 1000); // numbers typed in a session, for Up and Down
-	return true;
-}
-
-// Makes the editor, at the first line read in a window that fits; false
-// when libedit cannot.
-bool editor_made()
-{
-	if (editor == nullptr) {
-		editor = el_init("soinsu", stdin, stdout, stderr);
-		if (editor == nullptr) {
-			return false;
-		}
-		el_set(editor, EL_EDITOR, "emacs");
-		el_set(editor, EL_PROMPT, empty_prompt);
-		el_wset(editor, EL_HIST, history_w, history_of_session);
-		el_wset(editor, EL_GETCFN, read_key);
+	// Made now, before the prompt is written, in a window that fits; else
+	// at the first line read in one.
+	if (window_fits() && !editor_made()) {
+		close_input_source();
+		return false;
 	}
 	return true;
 }

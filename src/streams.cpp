@@ -167,6 +167,12 @@ long read_retried(int fd, char* data, std::size_t size, int& error)
 		}
 		error = errno != 0 ? errno : EIO;
 #else
+		// A pipe whose writer is gone ends the input: the C runtime says so
+		// for ERROR_BROKEN_PIPE, but not for a named pipe's (an MSYS shell's)
+		// disconnected other end.
+		if (_doserrno == ERROR_PIPE_NOT_CONNECTED) {
+			return 0;
+		}
 		error = read_error_of(fd);
 #endif
 		return -1;

@@ -42,8 +42,15 @@ PROMPT_SJIS = texts.INSTRUCTION.rstrip("\n").encode("cp932")
 NO_LOCALE = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k not in ("LANG", "LANGUAGE")}
 
 
+# The faults that the tests send are the program's to take, even before
+# its handlers are in place, and not AddressSanitizer's to report.
+SENT_FAULTS = ":handle_segv=0:handle_sigbus=0:handle_sigfpe=0"
+
+
 def locale_env(**variables):
-    return dict(NO_LOCALE, TERM="xterm", **variables)
+    env = dict(NO_LOCALE, TERM="xterm", **variables)
+    env["ASAN_OPTIONS"] = env.get("ASAN_OPTIONS", "") + SENT_FAULTS
+    return env
 
 
 class Pty:

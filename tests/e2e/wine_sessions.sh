@@ -4,16 +4,24 @@
 # and then each further Windows program named (the conversion check, the
 # tests of the factorizer), which must pass. With --programs-only, just the
 # programs named run, in a prefix of their own.
-# Usage: wine_sessions.sh SOINSU_EXE [PROGRAM_EXE...]
+# With --disconnected-pipe-check, that program runs SOINSU_EXE on a named
+# pipe that is disconnected after a query, which must end it as the end of
+# its input.
+# Usage: wine_sessions.sh SOINSU_EXE [--disconnected-pipe-check EXE] [PROGRAM_EXE...]
 #        wine_sessions.sh --programs-only PROGRAM_EXE...
 set -euo pipefail
 sessions=true
+pipe_check=
 if [[ ${1:-} == --programs-only ]]; then
 	sessions=false
 	shift
 else
 	exe=$1
 	shift
+	if [[ ${1:-} == --disconnected-pipe-check ]]; then
+		pipe_check=$2
+		shift 2
+	fi
 fi
 loader=${WINE_LOADER:-/usr/lib/wine/wine64}
 server=/usr/lib/wine/wineserver
@@ -52,6 +60,11 @@ if $sessions; then
 		expect_error "write error: No space left on device"
 	else
 		echo "-- not root: the full disk under Wine left out"
+	fi
+	if [[ -n $pipe_check ]]; then
+		"$loader" "$pipe_check" "$exe" >/dev/null 2>"$WINEPREFIX/stderr" ||
+			{ echo "a disconnected pipe ended soinsu with status $?: $(cat "$WINEPREFIX/stderr")" >&2; exit 1; }
+		[[ ! -s $WINEPREFIX/stderr ]] || { echo "a disconnected pipe: $(cat "$WINEPREFIX/stderr")" >&2; exit 1; }
 	fi
 fi
 for program in "$@"; do

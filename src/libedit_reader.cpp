@@ -232,9 +232,10 @@ bool open_editor(const char* editing)
 // input, or -1 with error set.
 long read_unedited_line(char* buffer, std::size_t size, int& error)
 {
-	std::size_t length = std::min(held_count, size);
+	const std::size_t length = std::min(held_count, size);
 	std::memcpy(buffer, held, length);
-	std::memmove(held, held + length, held_count -= length);
+	held_count -= length;
+	std::memmove(held, held + length, held_count);
 	if (length > 0 && buffer[length - 1] == '\n') {
 		return static_cast<long>(length);
 	}

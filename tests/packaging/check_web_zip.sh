@@ -2,8 +2,9 @@
 # Checks the web page's zip: it unpacks into one folder named after it,
 # which holds the page and what it loads, its READMEs, the licence and the
 # bundled packages' and font's licences, and nothing that loads from
-# another host; the unpacked page passes the browser test, from a server
-# and from file://.
+# another host; the unpacked page passes the browser test's checks of what
+# packaging can break: its font, and sessions from a server and from
+# file://. (The web preset's test runs the whole browser test.)
 # Usage: check_web_zip.sh SOINSU-WEB.ZIP PAGE_PACKAGES_NODE_MODULES CHROMIUM
 set -euo pipefail
 zip=$(realpath "$1")
@@ -35,5 +36,5 @@ with zipfile.ZipFile(zip_path) as archive:
 PYTHON
 
 echo "-- $(du -k "$zip" | cut -f1) KiB zipped"
-NODE_PATH=$node_modules node "$tests/web/page_test.js" "$scratch/$folder" "$chromium"
-echo "-- the zip unpacks to a page that passes the browser test"
+NODE_PATH=$node_modules node "$tests/web/page_test.js" "$scratch/$folder" "$chromium" --packaged
+echo "-- the zip unpacks to a page that passes the browser test's packaging checks"

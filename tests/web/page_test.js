@@ -11,8 +11,12 @@
 // must reach the screen reader's live region; and no request may fail or
 // go to another host, nor anything into localStorage.
 //
-// Usage: node page_test.js PAGE_DIR CHROMIUM   (NODE_PATH naming the page's
-// node_modules, where puppeteer-core is)
+// Usage: node page_test.js PAGE_DIR CHROMIUM [--packaged]   (NODE_PATH
+// naming the page's node_modules, where puppeteer-core is). With
+// --packaged, for a page unpacked from its zip, only what the packaging
+// can break is tried: the font, and whole sessions from a server and from
+// file://.
+
 'use strict';
 
 const assert = require('assert/strict');
@@ -22,7 +26,8 @@ const os = require('os');
 const path = require('path');
 const puppeteer = require('puppeteer-core');
 
-const [pageDir, chromium] = process.argv.slice(2);
+const [pageDir, chromium, packagedFlag] = process.argv.slice(2);
+const packaged = packagedFlag === '--packaged';
 const PROMPT = 'リターンキーを押してください';
 
 // Returns the text on the terminal's screen, row by row.
@@ -393,10 +398,13 @@ async function main() {
   const browser = await puppeteer.launch({ executablePath: chromium, args, env });
   const { server, origin } = await serve();
   try {
-    const checks = [
+    // What packaging can break, and then how the page behaves.
+    const packaging = [
       ['Japanese in the page\'s own font, with no CJK font installed', () => glyphs(browser, `${origin}/index.html`)],
       ['from a static server', () => session(browser, `${origin}/index.html`, origin)],
       ['from file://', () => session(browser, `file://${path.resolve(pageDir)}/index.html`, 'file://')],
+    ];
+    const behaviour = [
       ['a paste of several lines, one of 100,000 characters', () => pastes(browser, `${origin}/index.html`)],
       ['keys typed ahead, all answered in order', () => typedAhead(browser, `${origin}/index.html`)],
       ["an input method's composition", () => composed(browser, `${origin}/index.html`)],
@@ -408,7 +416,7 @@ async function main() {
       ['refitted to its window', () => refits(browser, `${origin}/index.html`)],
       ['on a phone', () => onAPhone(browser, `${origin}/index.html`)],
     ];
-    for (const [name, check] of checks) {
+    for (const [name, check] of packaged ? packaging : [...packaging, ...behaviour]) {
       await check();
       console.log(`ok: ${name}`);
     }

@@ -157,7 +157,7 @@ export class LineEditor {
       this.cursor = 0; // in UTF-16 units, at a character's start
       this.browsed = this.history.length;
       this.draft = '';
-      this.start = advance({ row: 0, col: 0 }, this.tail, this.screen.columns());
+      this.start = this.line_start();
       this.at = this.start; // where the terminal's cursor is
       this.pump();
     });
@@ -176,9 +176,14 @@ export class LineEditor {
   // itself, so nothing is drawn again.
   resized() {
     if (this.reading !== null) {
-      this.start = advance({ row: 0, col: 0 }, this.tail, this.screen.columns());
+      this.start = this.line_start();
       this.at = this.place(this.cursor);
     }
+  }
+
+  // Returns where the line starts: after what the terminal shows on its row.
+  line_start() {
+    return advance({ row: 0, col: 0 }, this.tail, this.screen.columns());
   }
 
   // Feeds the waiting read from the queue, pausing while the terminal is behind.

@@ -205,12 +205,11 @@ async function start() {
             show(decoders[fd].decode(bytes, { stream: true }));
           }
         },
+        // The editor waits for the terminal to catch up before it takes
+        // more of what was typed ahead.
         soinsuInput: async () => {
-          if (screen.behind()) {
-            await screen.caught_up();
-          }
           if (!running) {
-            return new Promise(() => {}); // ended by Ctrl-C meanwhile: it reads no more
+            return new Promise(() => {}); // ended by Ctrl-C while loading: it reads nothing
           }
           const line = await editor.read();
           return line === null ? null : encoded_line(bytes_of, line);

@@ -18,6 +18,7 @@ mergeInto(LibraryManager.library, {
     waiter: null,
     ended: false,
     started: false,
+    directory: null, // whether node's standard input is a directory, once asked
 
     // Resolves to the next bytes of input, or to null at its end.
     next: function () {
@@ -109,8 +110,13 @@ mergeInto(LibraryManager.library, {
     if (fd !== 0) {
       return {{{ cDefine('EBADF') }}}; // the program reads nothing else
     }
-    if (!Module['soinsuInput'] && require('fs').fstatSync(0).isDirectory()) {
-      return {{{ cDefine('EISDIR') }}}; // node would take it for an empty input
+    if (!Module['soinsuInput']) {
+      if (soinsuStreams.directory === null) {
+        soinsuStreams.directory = require('fs').fstatSync(0).isDirectory();
+      }
+      if (soinsuStreams.directory) {
+        return {{{ cDefine('EISDIR') }}}; // node would take it for an empty input
+      }
     }
     return Asyncify.handleSleep(function (wakeUp) {
       var fill = function (bytes) {

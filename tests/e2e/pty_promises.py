@@ -180,6 +180,23 @@ class Job:
         with open(f"/proc/{self.pid}/stat") as stat:
             return stat.read().rsplit(")", 1)[1].split()[0]
 
+    def stopped(self):
+        """Waits for the stop's report; checks that the job is stopped."""
+        report = self.expect(b"stopped")
+        assert self.state() == "T", f"reported stopped, but in state {self.state()}"
+        return report
+
+    def foreground(self):
+        """Brings the stopped job back, and waits for the editor to have
+        the terminal again."""
+        self.command("fg")
+        self.terminal.wait_for_editing(timeout=10)
+
+    def quit(self):
+        """Types 0, which ends the session; returns the shell's report of the exit."""
+        self.terminal.type(b"0\r")
+        return self.expect(b"exited")
+
     def close(self):
         os.close(self.commands)
         os.close(self.reports)
@@ -368,21 +385,18 @@ class TerminalPromises(unittest.TestCase):
         terminal.type(b"5")
         terminal.read_until(PROMPT_UTF8 + b"\r\n5")
         terminal.type(b"\x1a")
-        self.assertEqual(job.expect(b"stopped"), b"%d" % signal.SIGTSTP)
-        self.assertEqual(job.state(), "T")
+        self.assertEqual(job.stopped(), b"%d" % signal.SIGTSTP)
         self.assertTrue(sane(termios.tcgetattr(terminal.master)[3]), "stopped with the terminal raw")
-        job.command("fg")
-        terminal.wait_for_editing(timeout=10)
+        job.foreground()
         terminal.type(b"6\r")
         terminal.read_until(b"56 =2^3*7")
-        terminal.type(b"0\r")
-        self.assertEqual(job.expect(b"exited"), b"0")
+        self.assertEqual(job.quit(), b"0")
 
     def test_a_stopped_job_sent_to_the_background_ends_on_sigterm(self):
         job = self.start_job()
         terminal = job.terminal
         terminal.type(b"\x1a")
-        job.expect(b"stopped")
+        job.stopped()
         job.command("bg")
         time.sleep(0.2)
         os.kill(job.pid, signal.SIGTERM)
@@ -397,15 +411,12 @@ class TerminalPromises(unittest.TestCase):
                 terminal.type(b"1" * 3000)
                 time.sleep(delay)
                 os.killpg(job.pid, signal.SIGTSTP)
-                job.expect(b"stopped")
-                self.assertEqual(job.state(), "T")
-                job.command("fg")
-                terminal.wait_for_editing(timeout=10)
+                job.stopped()
+                job.foreground()
                 terminal.type(b"\x15")  # Ctrl-U: the line emptied for the next round
         terminal.type(b"6\r")
         terminal.read_until(b"6 =2*3")
-        terminal.type(b"0\r")
-        self.assertEqual(job.expect(b"exited"), b"0")
+        self.assertEqual(job.quit(), b"0")
 
     def test_a_discarded_stop_keeps_the_editor(self):
         # The session's leader, as under tmux or ssh: the kernel discards

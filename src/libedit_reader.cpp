@@ -250,7 +250,9 @@ long read_unedited_line(char* buffer, std::size_t size, int& error)
 bool ended_before_editing()
 {
 	pollfd ready{STDIN_FILENO, POLLIN, 0};
-	if (held_count > 0 || poll(&ready, 1, 0) <= 0) {
+	// A hung-up terminal is left to the editor's reader, which gives its
+	// hang-up signal the time to come.
+	if (held_count > 0 || poll(&ready, 1, 0) <= 0 || (ready.revents & POLLHUP) != 0) {
 		return false;
 	}
 	unsigned char byte = 0;

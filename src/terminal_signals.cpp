@@ -3,24 +3,28 @@
 // While the line editor reads a line the terminal is in its editing modes,
 // which nothing but this program would put back. So every signal whose
 // default action ends the program is caught for that time, unless the
-// parent left it ignored: its handler records it, and the reader, before
-// it next waits, puts the terminal back and raises the signal again with
-// its default action, on this process alone (libedit's own handling would
-// send it to the whole process group). A fault (SIGSEGV, SIGBUS, SIGFPE,
-// SIGILL, SIGABRT, SIGSYS, SIGTRAP) cannot wait: its handler puts the
-// terminal back itself and lets the default action have it, so the core
-// and the status stay as they were. Ctrl-Z puts the terminal back, stops,
-// and on going on, or at once when the kernel discards the stop of an
-// orphaned process group, takes the editing modes again; a resize is
-// passed on. The terminal is only ever set with SIGTTOU blocked, and only
-// from the foreground, so that a job in the background is neither stopped
-// by its own restore nor changes its shell's terminal.
+// parent left it ignored: its handler records it, and the reader acts on
+// the record at every way out of a wait, a read or the line itself: it
+// puts the terminal back and raises the signal again with its default
+// action, on this process alone (libedit's own handling would send it to
+// the whole process group). Those handlers interrupt whatever the program
+// is blocked in (a read stopped in the background, an echo held by
+// Ctrl-S), as readline's do, so that no signal waits for the terminal. A
+// fault (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP) cannot
+// wait: its handler puts the terminal back itself and lets the default
+// action have it, so the core and the status stay as they were. Ctrl-Z
+// puts the terminal back, stops, and on going on, or at once when the
+// kernel discards the stop of an orphaned process group, takes the
+// editing modes again; a resize is passed on. The terminal is only ever
+// set with SIGTTOU blocked, and never by a job in the background of the
+// terminal's session, which would change its shell's terminal.
 #include "terminal_signals.hpp"
 
 #ifdef SOINSU_LINE_EDITING
 
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -35,20 +39,35 @@ termios editing_modes;
 // The editing modes are in force, set by this process since it last put
 // the terminal back; read by the fault handler.
 volatile std::sig_atomic_t editing = 0;
+// The editor's modes of this line have been noted in editing_modes.
+bool modes_noted = false;
+// The terminal hung up, and its hang-up signal has been given its time.
+bool hang_up_awaited = false;
+// How long a hung-up terminal's SIGHUP is waited for: it comes from the
+// kernel or from the shell a moment after the read that fails.
+constexpr timespec hang_up_grace{1, 0};
 
 volatile std::sig_atomic_t ending_signal = 0;
 volatile std::sig_atomic_t stop_asked = 0;
 volatile std::sig_atomic_t went_on = 0;
 volatile std::sig_atomic_t window_changed = 0;
 
-// The signals that end the program, acted on by the reader.
+// The signals whose default action ends the program, acted on by the
+// reader; SIGXFSZ stays ignored, so that a write past the limit fails.
 constexpr int ending_signals[] = {
-    SIGHUP,    SIGINT, SIGQUIT, SIGTERM, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+    SIGHUP,    SIGINT,  SIGQUIT,   SIGTERM, SIGPIPE, SIGUSR1,
+    SIGUSR2,   SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
 #ifdef SIGPWR
     SIGPWR,
 #endif
 #ifdef SIGSTKFLT
     SIGSTKFLT,
+#endif
+#ifdef SIGEMT
+    SIGEMT,
+#endif
+#ifdef SIGLOST
+    SIGLOST,
 #endif
 };
 // Ctrl-Z, going on after a stop, and a resize, which the reader acts on.
@@ -56,27 +75,46 @@ constexpr int job_signals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 // The faults, which end it from their handler.
 constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
-// Sets the terminal to modes with SIGTTOU blocked, as the foreground only.
-void set_modes(const termios& modes)
+// Sets the terminal to modes, when (after TCSANOW, or TCSADRAIN once the
+// output has gone) with SIGTTOU blocked, unless this process is in the
+// background of the terminal's session; a terminal that is no
+// controlling terminal of this process has no background. Returns
+// whether the modes were set.
+bool set_modes(const termios& modes, int when)
 {
 	sigset_t ttou;
 	sigset_t before;
 	sigemptyset(&ttou);
 	sigaddset(&ttou, SIGTTOU);
 	sigprocmask(SIG_BLOCK, &ttou, &before);
-	if (tcgetpgrp(terminal_fd) == getpgrp()) {
-		tcsetattr(terminal_fd, TCSADRAIN, &modes);
+	const pid_t foreground = tcgetpgrp(terminal_fd);
+	bool set = false;
+	if (foreground == getpgrp() || (foreground < 0 && errno == ENOTTY)) {
+		int result = 0;
+		do {
+			result = tcsetattr(terminal_fd, when, &modes);
+		} while (result != 0 && errno == EINTR);
+		set = result == 0;
 	}
 	sigprocmask(SIG_SETMASK, &before, nullptr);
+	return set;
 }
 
-// Puts the terminal back as it was found, if this process changed it.
+// Puts the terminal back as it was found, if this process changed it, at
+// once: output held by Ctrl-S must not keep the program from ending.
 void put_back()
 {
 	if (editing != 0) {
-		set_modes(modes_at_start);
+		set_modes(modes_at_start, TCSANOW);
 		editing = 0;
 	}
+}
+
+// Takes the editing modes again, after a stop or a signal that did not
+// end the program.
+void take_editing_modes()
+{
+	editing = set_modes(editing_modes, TCSADRAIN) ? 1 : 0;
 }
 
 void record(int signal_number)
@@ -131,6 +169,11 @@ template <class Each> void every_caught_signal(Each each)
 	}
 }
 
+bool is_job_signal(int signal_number)
+{
+	return signal_number == SIGTSTP || signal_number == SIGCONT || signal_number == SIGWINCH;
+}
+
 void install(int signal_number, void (*handler)(int))
 {
 	if (sigismember(&left_ignored, signal_number) == 1) {
@@ -138,13 +181,15 @@ void install(int signal_number, void (*handler)(int))
 	}
 	struct sigaction action {};
 	action.sa_handler = handler;
-	action.sa_flags = SA_RESTART;
+	// An ending signal must interrupt a read or a write that would go on
+	// waiting; a stop, going on and a resize need not.
+	action.sa_flags = is_job_signal(signal_number) ? SA_RESTART : 0;
 	sigemptyset(&action.sa_mask);
 	sigaction(signal_number, &action, nullptr);
 }
 
 // Raises signal_number on this process alone with its default action,
-// which the mask let through; returns if that action did not end or stop it.
+// which the mask let through.
 void raise_default(int signal_number)
 {
 	signal(signal_number, SIG_DFL);
@@ -153,6 +198,23 @@ void raise_default(int signal_number)
 	sigaddset(&only, signal_number);
 	sigprocmask(SIG_UNBLOCK, &only, nullptr);
 	raise(signal_number);
+}
+
+// Ends the program by the recorded ending signal, the terminal put back.
+[[noreturn]] void end_by(int signal_number)
+{
+	put_back();
+	raise_default(signal_number);
+	_exit(128 + signal_number); // not reached: the default action of every ending signal ends the process
+}
+
+// Stops the program for a recorded Ctrl-Z, the terminal put back; returns
+// on going on, or at once when the kernel discarded the stop.
+void stop()
+{
+	stop_asked = 0;
+	put_back();
+	raise_default(SIGTSTP);
 }
 
 } // namespace
@@ -184,14 +246,23 @@ bool remember(int fd)
 
 void catch_signals()
 {
+	modes_noted = false;
 	every_caught_signal(install);
 }
 
 void release_signals()
 {
-	editing = 0; // the editor put its modes away when the line ended
+	// What comes from here on takes its default action; what came before
+	// is acted on now, whichever way the line ended.
 	every_caught_signal([](int signal_number, void (*)(int)) { install(signal_number, SIG_DFL); });
-	stop_asked = 0;
+	if (const int signal_number = ending_signal; signal_number != 0) {
+		editing = 1; // the editor's own restore may have been cut short by the signal
+		end_by(signal_number);
+	}
+	editing = 0; // the editor put its modes away when the line ended
+	if (stop_asked != 0) {
+		stop();
+	}
 	went_on = 0;
 	window_changed = 0;
 }
@@ -201,27 +272,21 @@ event wait_for_key(int fd)
 	for (;;) {
 		// The editor has set its modes before its first read of a line: a
 		// signal that came before that read must put them back too.
-		if (editing == 0 && tcgetattr(fd, &editing_modes) == 0) {
+		if (!modes_noted && tcgetattr(fd, &editing_modes) == 0) {
+			modes_noted = true;
 			editing = 1;
 		}
 		if (const int signal_number = ending_signal; signal_number != 0) {
-			put_back();
-			raise_default(signal_number);
-			ending_signal = 0; // a default that does not end the program
-			editing = 1;
-			set_modes(editing_modes);
+			end_by(signal_number);
 		}
 		if (stop_asked != 0) {
-			stop_asked = 0;
-			put_back();
-			raise_default(SIGTSTP); // returns on going on, or at once when the stop was discarded
+			stop();
 			install(SIGTSTP, record);
 			went_on = 1;
 		}
 		if (went_on != 0) {
 			went_on = 0;
-			editing = 1;
-			set_modes(editing_modes);
+			take_editing_modes();
 			return event::redraw;
 		}
 		if (window_changed != 0) {
@@ -239,6 +304,14 @@ event wait_for_key(int fd)
 		pollfd ready{fd, POLLIN, 0};
 		const int got = ppoll(&ready, 1, nullptr, &before);
 		const int error = errno;
+		if (got > 0 && (ready.revents & POLLHUP) != 0 && !hang_up_awaited) {
+			// A closed window: its SIGHUP, not the failed read, ends the
+			// program, when it comes in time.
+			hang_up_awaited = true;
+			ppoll(nullptr, 0, &hang_up_grace, &before);
+			sigprocmask(SIG_SETMASK, &before, nullptr);
+			continue;
+		}
 		sigprocmask(SIG_SETMASK, &before, nullptr);
 		if (got > 0) {
 			return event::key_ready;

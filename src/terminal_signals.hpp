@@ -15,7 +15,8 @@ bool remember(int fd);
 void catch_signals();
 
 // Puts the default actions back, between lines, where the terminal is in
-// its own modes again.
+// its own modes again, and acts on what came while the line was read,
+// whichever way it ended: an ending signal ends the program, a stop stops it.
 void release_signals();
 
 // What wait_for_key found.
@@ -28,7 +29,8 @@ enum class event {
 
 // Acts on the signals recorded (an ending one ends the program and a stop
 // stops it, the terminal put back first; going on puts the editing modes
-// back), then waits until fd has a byte or a signal comes.
+// back), then waits until fd has a byte or a signal comes; a hung-up
+// terminal's signal is given a moment to come first.
 event wait_for_key(int fd);
 
 } // namespace soinsu::terminal

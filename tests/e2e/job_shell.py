@@ -11,6 +11,8 @@ when it stops (the terminal taken back first, as a shell takes it), then
 reads one command: "fg" gives the terminal back and continues it, "bg"
 continues it where it is. When the program ends the shell reports
 "exited N" or "killed SIG", and exits with the status a shell gives it.
+A hang-up (the terminal's window closed) is sent on to the program, as
+an interactive bash sends it to its jobs.
 """
 
 import os
@@ -41,6 +43,7 @@ def main():
     def report(line):
         os.write(reports, line.encode() + b"\n")
 
+    signal.signal(signal.SIGHUP, lambda *_: os.killpg(pid, signal.SIGHUP))
     report(f"started {pid}")
     while True:
         _, status = os.waitpid(pid, os.WUNTRACED)

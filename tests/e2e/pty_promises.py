@@ -53,10 +53,28 @@ def locale_env(**variables):
     return env
 
 
-class Pty:
-    """A program on a new pty, which is its controlling terminal."""
+# Every signal whose default action ends a process and that a process can
+# catch, but SIGXFSZ, which soinsu ignores so that a write past the limit
+# fails: the real-time ones, and the faults, sent as a shell user sends them.
+ENDING_SIGNALS = [
+    number for number in signal.valid_signals()
+    if number not in (signal.SIGKILL, signal.SIGXFSZ, signal.SIGCHLD, signal.SIGCONT, signal.SIGURG,
+                      signal.SIGWINCH, signal.SIGSTOP, signal.SIGTSTP, signal.SIGTTIN, signal.SIGTTOU)
+]
 
-    def __init__(self, argv, env, before=None, nonblocking=False, pass_fds=()):
+
+def signal_name(number):
+    try:
+        return signal.Signals(number).name
+    except ValueError:
+        return f"SIGRTMIN+{number - signal.SIGRTMIN}"
+
+
+class Pty:
+    """A program on a new pty, which is its controlling terminal unless
+    controlling is False."""
+
+    def __init__(self, argv, env, before=None, nonblocking=False, pass_fds=(), controlling=True):
         """argv may name the pty's own device as "{tty}"."""
         self.master, slave = os.openpty()
         argv = [part.replace("{tty}", os.ttyname(slave)) for part in argv]
@@ -66,7 +84,8 @@ class Pty:
 
         def child():
             os.setsid()
-            fcntl.ioctl(0, termios.TIOCSCTTY, 0)
+            if controlling:
+                fcntl.ioctl(0, termios.TIOCSCTTY, 0)
             if before:
                 before()
 
@@ -89,6 +108,8 @@ class Pty:
 
     def pump(self, wait):
         """Reads what is there within wait seconds; False once it has ended."""
+        if self.master is None:
+            return False
         ready, _, _ = select.select([self.master], [], [], wait)
         if ready:
             try:
@@ -130,11 +151,25 @@ class Pty:
         modes = termios.tcgetattr(self.master)[3]
         return status, bytes(self.seen), modes
 
+    def hang_up(self):
+        """Closes the pty's master side, as closing a terminal's window does."""
+        os.close(self.master)
+        self.master = None
+
     def close(self):
         if self.process.poll() is None:
             self.process.kill()
             self.process.wait()
-        os.close(self.master)
+        if self.master is not None:
+            os.close(self.master)
+
+
+def child_of(process):
+    """The one child of process (soinsu, under sh or strace)."""
+    with open(f"/proc/{process.pid}/task/{process.pid}/children") as listed:
+        children = listed.read().split()
+    assert len(children) == 1, children
+    return int(children[0])
 
 
 class Job:
@@ -191,6 +226,13 @@ class Job:
         the terminal again."""
         self.command("fg")
         self.terminal.wait_for_editing(timeout=10)
+
+    def stopped_with_the_terminal_sane(self, test, sent=signal.SIGTSTP):
+        """Waits for the stop by sent; checks that the terminal is the
+        shell's again, canonical and echoing."""
+        test.assertEqual(self.stopped(), b"%d" % sent)
+        modes = termios.tcgetattr(self.terminal.master)[3]
+        test.assertTrue(sane(modes), f"stopped with the terminal in {modes:#o}")
 
     def quit(self):
         """Types 0, which ends the session; returns the shell's report of the exit."""
@@ -361,35 +403,62 @@ class TerminalPromises(unittest.TestCase):
         # Sent at the prompt, the signal may come before the editor's first
         # read of the line, after it has set its modes.
         script = '"$1"; echo "child=$?"; echo parent-survived'
-        signals = (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGUSR1, signal.SIGALRM, signal.SIGQUIT,
-                   signal.SIGXCPU, signal.SIGRTMIN, signal.SIGABRT, signal.SIGSEGV)
-        for number, typed in itertools.product(signals, (b"12", b"")):
-            with self.subTest(signal=number.name, typed=typed):
+        for number, typed in itertools.product(ENDING_SIGNALS, (b"12", b"")):
+            with self.subTest(signal=signal_name(number), typed=typed):
                 terminal = self.start(["sh", "-c", script, "sh", SOINSU])
                 terminal.read_until(PROMPT_UTF8)
                 if typed:
                     terminal.type(typed)
                     terminal.read_until(typed)
-                with open(f"/proc/{terminal.process.pid}/task/{terminal.process.pid}/children") as listed:
-                    children = listed.read().split()
-                self.assertEqual(len(children), 1)
-                os.kill(int(children[0]), number)
+                os.kill(child_of(terminal.process), number)
                 status, screen, modes = terminal.finish()
                 self.assertEqual(status, 0)
                 self.assertIn(b"child=%d\r\nparent-survived" % (128 + number), screen)
                 self.assertTrue(sane(modes), f"the terminal was left in {modes:#o}")
 
+    def test_signals_without_a_controlling_terminal_leave_it_sane(self):
+        # Started by setsid(), the pty its streams but no controlling
+        # terminal of its own: there is no background to keep out of.
+        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT, signal.SIGUSR1):
+            with self.subTest(signal=signal_name(number)):
+                terminal = self.start(controlling=False)
+                terminal.read_until(PROMPT_UTF8)
+                terminal.wait_for_editing()
+                terminal.type(b"12")
+                terminal.read_until(b"12")
+                terminal.process.send_signal(number)
+                status, _, modes = terminal.finish()
+                self.assertEqual(status, -number)
+                self.assertTrue(sane(modes), f"the terminal was left in {modes:#o}")
+
+    def test_a_signal_while_the_output_is_held_ends_it_at_once(self):
+        # Ctrl-S holds the output, so the echo of the next key waits; a
+        # signal must not wait for Ctrl-Q.
+        terminal = self.start_editing()
+        terminal.type(b"12")
+        terminal.read_until(PROMPT_UTF8 + b"\r\n12")
+        terminal.type(b"\x13")
+        time.sleep(0.1)
+        terminal.type(b"3")
+        time.sleep(0.2)
+        terminal.process.send_signal(signal.SIGTERM)
+        status, _, modes = terminal.finish(timeout=5)
+        self.assertEqual(status, -signal.SIGTERM)
+        self.assertTrue(sane(modes), f"the terminal was left in {modes:#o}")
+
     def test_ctrl_z_stops_it_and_fg_gives_the_editor_back(self):
+        # Two stops on one line: the terminal sane at each, the editor's
+        # modes back after each fg.
         job = self.start_job()
         terminal = job.terminal
-        terminal.type(b"5")
-        terminal.read_until(PROMPT_UTF8 + b"\r\n5")
-        terminal.type(b"\x1a")
-        self.assertEqual(job.stopped(), b"%d" % signal.SIGTSTP)
-        self.assertTrue(sane(termios.tcgetattr(terminal.master)[3]), "stopped with the terminal raw")
-        job.foreground()
-        terminal.type(b"6\r")
-        terminal.read_until(b"56 =2^3*7")
+        for typed in (b"5", b"6"):
+            terminal.type(typed)
+            terminal.read_until(typed)
+            terminal.type(b"\x1a")
+            job.stopped_with_the_terminal_sane(self)
+            job.foreground()
+        terminal.type(b"7\r")
+        terminal.read_until(b"567 =3^4*7")
         self.assertEqual(job.quit(), b"0")
 
     def test_a_stopped_job_sent_to_the_background_ends_on_sigterm(self):
@@ -399,9 +468,38 @@ class TerminalPromises(unittest.TestCase):
         job.stopped()
         job.command("bg")
         time.sleep(0.2)
+        modes = termios.tcgetattr(terminal.master)[3]
+        self.assertTrue(sane(modes), f"a job in the background set the terminal to {modes:#o}")
         os.kill(job.pid, signal.SIGTERM)
         self.assertEqual(job.expect(b"killed"), b"%d" % signal.SIGTERM)
         self.assertEqual(terminal.finish()[0], 128 + signal.SIGTERM)
+
+    def test_a_job_stopped_by_its_read_in_the_background_ends_on_a_kill(self):
+        # As in bash: Ctrl-Z, bg, a key typed, and the job stops on
+        # SIGTTIN; kill %1 sends SIGTERM, then SIGCONT.
+        job = self.start_job()
+        terminal = job.terminal
+        terminal.type(b"\x1a")
+        job.stopped()
+        job.command("bg")
+        time.sleep(0.2)
+        terminal.type(b"4\n")
+        job.stopped_with_the_terminal_sane(self, sent=signal.SIGTTIN)
+        os.kill(job.pid, signal.SIGTERM)
+        job.command("bg")
+        self.assertEqual(job.expect(b"killed", timeout=10), b"%d" % signal.SIGTERM)
+
+    def test_closing_the_window_ends_it_by_sighup(self):
+        # The shell, told of the hang-up, sends SIGHUP on to its job, as
+        # bash does; the job's read of the terminal has failed just before.
+        for attempt in range(10):
+            with self.subTest(attempt=attempt):
+                job = self.start_job()
+                if attempt % 2:
+                    job.terminal.type(b"12")
+                    job.terminal.read_until(b"12")
+                job.terminal.hang_up()
+                self.assertEqual(job.expect(b"killed", timeout=10), b"%d" % signal.SIGHUP)
 
     def test_a_stop_at_any_point_of_a_paste_gives_the_editor_back(self):
         job = self.start_job()
@@ -472,8 +570,11 @@ class TerminalPromises(unittest.TestCase):
     def test_ctrl_d_typed_during_a_query_ends_the_session(self):
         if SLOW is None:
             self.skipTest("no slowed build given")
-        terminal = self.start_editing([SLOW])
+        terminal = self.start(argv=[SLOW], env=locale_env(LANG="C.UTF-8", SOINSU_FACTORIZE_MS="1500"))
+        terminal.read_until(PROMPT_UTF8)
+        terminal.wait_for_editing()
         terminal.type(b"12\r")
+        terminal.read_until(texts.PROGRESS.rstrip("\n").encode("utf-8"))
         time.sleep(0.3)  # the slowed step sleeps for longer than this
         terminal.type(b"\x04")
         status, screen, modes = terminal.finish()
@@ -506,6 +607,8 @@ LINE_EDITING_ONLY = {
     "test_a_stop_at_any_point_of_a_paste_gives_the_editor_back", "test_a_discarded_stop_keeps_the_editor",
     "test_resizes_leave_the_typed_line_once", "test_undecodable_and_c1_bytes_arrive_as_a_pipe_carries_them",
     "test_a_typed_character_is_echoed_as_itself", "test_ctrl_d_typed_during_a_query_ends_the_session",
+    "test_a_job_stopped_by_its_read_in_the_background_ends_on_a_kill", "test_closing_the_window_ends_it_by_sighup",
+    "test_a_signal_while_the_output_is_held_ends_it_at_once",
 }
 
 
@@ -542,6 +645,30 @@ class Traced(unittest.TestCase):
                 self.addCleanup(terminal.close)
                 terminal.read_until(PROMPT_UTF8)
                 assert_goes_on_and_ends(self, terminal)
+
+    def test_a_signal_during_the_read_of_a_lines_last_key_ends_it(self):
+        # Every read of the terminal returns 0.4 s late; SIGTERM comes
+        # while the Return, or the Ctrl-D, is being read, and must end the
+        # program by itself: not as 0 would, nor at the next prompt.
+        for before, last in ((b"0", b"\r"), (b"", b"\x04"), (b"12", b"\r")):
+            with self.subTest(typed=before + last):
+                terminal = Pty(
+                    [STRACE, "-o", "/dev/null", "-P", "{tty}", "-e", "inject=read:delay_exit=400000", SOINSU],
+                    locale_env(LANG="C.UTF-8", ASAN_OPTIONS="detect_leaks=0"),
+                )
+                self.addCleanup(terminal.close)
+                terminal.read_until(PROMPT_UTF8)
+                terminal.wait_for_editing()
+                if before:
+                    terminal.type(before)
+                    terminal.read_until(PROMPT_UTF8 + b"\r\n" + before)
+                terminal.type(last)
+                time.sleep(0.15)
+                os.kill(child_of(terminal.process), signal.SIGTERM)
+                status, screen, modes = terminal.finish()
+                self.assertEqual(status, -signal.SIGTERM)
+                self.assertNotIn(b"=2^2*3", screen)
+                self.assertTrue(sane(modes), f"the terminal was left in {modes:#o}")
 
     def test_failed_close_of_the_help_is_reported(self):
         with tempfile.TemporaryDirectory() as scratch:

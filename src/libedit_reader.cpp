@@ -27,6 +27,7 @@
 #include <cstdio>
 #include <cstring>
 #include <cwchar>
+#include <cwctype>
 #include <histedit.h>
 #include <poll.h>
 #include <string>
@@ -80,6 +81,45 @@ bool window_fits()
 	       (size.ws_row <= largest_window && size.ws_col <= largest_window);
 }
 
+// Returns the columns that character takes as libedit shows it.
+std::size_t shown_width(wchar_t c)
+{
+	if (c < 0x20 || c == 0x7F) {
+		return 2; // ^X
+	}
+	if (const int width = wcwidth(c); width >= 0 && std::iswprint(static_cast<wint_t>(c)) != 0) {
+		return static_cast<std::size_t>(width);
+	}
+	return c < 0x10000 ? 7 : 8; // \U+XXXX, \U+XXXXX
+}
+
+// Gives the editor the window's new size and draws the line again from
+// its start. A terminal that rewraps its rows at a resize (tmux, VTE,
+// kitty) moves the line's start: the cursor is taken back to it in rows
+// of the new width, as libedit, which now takes itself to be there,
+// wraps a line itself.
+void redraw_resized()
+{
+	el_resize(editor);
+	winsize size{};
+	const LineInfoW* line = el_wline(editor);
+	if (line == nullptr || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
+		return;
+	}
+	std::size_t columns = 0;
+	for (const wchar_t* c = line->buffer; c < line->cursor; ++c) {
+		columns += shown_width(*c);
+	}
+	const std::size_t rows = columns / size.ws_col;
+	if (rows > 0) {
+		std::fprintf(stdout, "\r\x1b[%zuA\x1b[J", rows);
+	} else {
+		std::fputs("\r\x1b[J", stdout);
+	}
+	std::fflush(stdout);
+	el_set(editor, EL_REFRESH);
+}
+
 // Reads one byte of the terminal into byte; returns 1, 0 at the end of
 // the input, or -1 with errno set.
 int read_byte(unsigned char& byte)
@@ -98,7 +138,7 @@ int read_byte(unsigned char& byte)
 			continue;
 		case terminal::event::resized:
 			if (window_fits()) {
-				el_resize(editor); // the terminal keeps the line where it is
+				redraw_resized();
 			}
 			continue;
 		case terminal::event::key_ready:

@@ -171,6 +171,38 @@ class LineEditing(unittest.TestCase):
             with self.subTest(keys=keys):
                 self.assertIn(product, self.typed(*keys).splitlines())
 
+    def test_resizes_leave_the_typed_line_once(self):
+        self.start()
+        self.keys("12345")
+        self.terminal.wait_for("12345")
+        for columns in (60, 100, 80):
+            self.terminal.tmux("resize-window", "-t", "soinsu", "-x", str(columns))
+            time.sleep(0.2)
+        shown = self.typed()
+        self.assertEqual(shown.splitlines().count("12345"), 1, shown)
+        self.assertIn("12345 =3*5*823", shown.splitlines())
+
+    def test_a_long_line_edited_after_the_window_narrows_shows_as_it_stands(self):
+        # The editor must hear of the resize, or Home lands on the wrong
+        # row and the redrawn line overwrites the one shown.
+        self.start()
+        self.keys("1" * 140)
+        self.terminal.wait_for("1" * 100)
+        self.terminal.tmux("resize-window", "-t", "soinsu", "-x", "50")
+        time.sleep(0.5)
+        self.keys("Home", "7")
+        expected = ["7" + "1" * 49, "1" * 50, "1" * 41]
+        deadline = time.monotonic() + 10
+        while True:
+            rows = self.terminal.screen().rstrip("\n").split("\n")[-4:]  # the prompt's end, then the line
+            rows = rows[1:] if "1" not in rows[0] else rows
+            if rows == expected or time.monotonic() > deadline:
+                break
+            time.sleep(0.1)
+        self.assertEqual(rows, expected)
+        self.keys("Enter")
+        self.terminal.wait_for("2147483647 =2147483647")
+
     def test_up_and_down_go_through_the_numbers_typed(self):
         self.start()
         self.typed("360")

@@ -15,6 +15,13 @@
 
 #ifdef _WIN32
 #include <io.h>
+#include <memory>
+#include <string>
+#include <vector>
+// clang-format off
+#include <windows.h>
+#include <shellapi.h>
+// clang-format on
 #else
 #include <unistd.h>
 #endif
@@ -37,10 +44,50 @@ int close_output(int status)
 	return status;
 }
 
+#ifdef _WIN32
+
+// The command line as it was typed, each argument in UTF-8: the char
+// arguments main is given are in the ANSI code page, best-fit mapped, in
+// which a full-width ３ or a curly quote arrives as its ASCII look-alike.
+struct wide_command_line {
+	std::vector<std::string> arguments;
+	std::vector<char*> pointers;
+
+	// Reads the process's command line; keeps argv when Windows cannot.
+	wide_command_line(int& argc, char**& argv)
+	{
+		int count = 0;
+		const std::unique_ptr<LPWSTR, decltype(&LocalFree)> wide(
+		    CommandLineToArgvW(GetCommandLineW(), &count), &LocalFree);
+		if (wide == nullptr || count < 1) {
+			return;
+		}
+		for (int at = 0; at < count; ++at) {
+			const wchar_t* argument = wide.get()[at];
+			const int length = WideCharToMultiByte(CP_UTF8, 0, argument, -1, nullptr, 0, nullptr, nullptr);
+			std::string utf8(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
+			WideCharToMultiByte(CP_UTF8, 0, argument, -1, utf8.data(), length, nullptr, nullptr);
+			utf8.resize(std::char_traits<char>::length(utf8.c_str()));
+			arguments.push_back(std::move(utf8));
+		}
+		for (std::string& argument : arguments) {
+			pointers.push_back(argument.data());
+		}
+		pointers.push_back(nullptr);
+		argc = count;
+		argv = pointers.data();
+	}
+};
+
+#endif
+
 } // namespace
 
 int run_program(int argc, char** argv, factor_step step)
 {
+#ifdef _WIN32
+	const wide_command_line typed(argc, argv);
+#endif
 #ifdef SIGPIPE
 	// A reader that goes away must end the program. Started with SIGPIPE
 	// ignored, it would instead go on factoring whatever its input brings

@@ -165,29 +165,44 @@ bool names_japanese(const char* name)
 
 #endif
 
-// Returns text, Japanese as UTF-8, in the character set fd's reader reads,
-// or an empty string when that set cannot hold it. On a Windows console
-// the text stays UTF-8, for write_text writes it as UTF-16.
-std::string japanese_for(int fd, std::string_view text)
-{
-	std::string converted;
 #ifdef _WIN32
-	if (console_of(fd) != nullptr) {
+
+// Returns text, UTF-8, in the ANSI code page, which a redirected stream's
+// reader reads back; empty when that code page lacks a character of it.
+std::string in_ansi_code_page(std::string_view text)
+{
+	const UINT code_page = GetACP();
+	if (code_page == CP_UTF8) {
 		return std::string(text);
 	}
-	// Redirected, the text is in the ANSI code page, as the C runtime
-	// reads it back; one that lacks a character falls back to English.
 	const std::wstring wide = widened(text);
 	BOOL defaulted = FALSE;
-	const UINT code_page = GetACP();
-	const int length = WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), nullptr,
-	                                       0, nullptr, code_page == CP_UTF8 ? nullptr : &defaulted);
+	const int length = WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, wide.data(),
+	                                       static_cast<int>(wide.size()), nullptr, 0, nullptr, &defaulted);
+	std::string converted;
 	if (length <= 0 || defaulted) {
 		return converted;
 	}
 	converted.resize(static_cast<std::size_t>(length));
-	WideCharToMultiByte(code_page, 0, wide.data(), static_cast<int>(wide.size()), converted.data(), length,
-	                    nullptr, nullptr);
+	WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
+	                    converted.data(), length, nullptr, nullptr);
+	return converted;
+}
+
+#endif
+
+// Returns text, Japanese as UTF-8, in the character set fd's reader reads,
+// or an empty string when that set cannot hold it. On Windows the text
+// stays UTF-8, for write_text converts it.
+std::string japanese_for(int fd, std::string_view text)
+{
+	std::string converted;
+#ifdef _WIN32
+	// Redirected, the text is in the ANSI code page, as the C runtime
+	// reads it back; one that lacks a character falls back to English.
+	if (console_of(fd) != nullptr || !in_ansi_code_page(text).empty()) {
+		converted = text;
+	}
 	return converted;
 #else
 	// A terminal reads what the messages are written in; a pipe or a file,
@@ -203,8 +218,10 @@ std::string japanese_for(int fd, std::string_view text)
 #endif
 }
 
-// Writes text to fd; returns false when a write failed, with its error in
-// error.
+// Writes text to fd (UTF-8 on Windows, where a console gets it as UTF-16
+// and a redirected stream in the ANSI code page, or as UTF-8 when that
+// lacks a character of an argument named); returns false when a write
+// failed, with its error in error.
 bool write_text(int fd, std::string_view text, int& error)
 {
 	output_stream out(fd);
@@ -220,6 +237,10 @@ bool write_text(int fd, std::string_view text, int& error)
 		    written == wide.size();
 		error = whole ? 0 : EIO;
 		return whole;
+	}
+	const std::string in_code_page = in_ansi_code_page(text);
+	if (!in_code_page.empty()) {
+		text = in_code_page;
 	}
 #endif
 	put(out, text);

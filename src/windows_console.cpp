@@ -1,6 +1,10 @@
 // Typed lines on a Windows console: read as UTF-16 with ReadConsoleW,
 // the console editing the line itself, and handed to the program as the
-// code page 932 bytes that a Japanese console would give it.
+// code page 932 bytes that a Japanese console would give it. Ctrl-C and
+// Ctrl-Break end the program with STATUS_CONTROL_C_EXIT from a console
+// handler, on a thread of its own (Wine's default handler would end it
+// with 0), while the read they cut short comes back empty: that read
+// waits for the handler, so the program never ends as if its input had.
 #include "line_editor.hpp"
 
 #ifdef _WIN32
@@ -27,11 +31,43 @@ long copy_line(const char* line, std::size_t length, char* buffer, std::size_t s
 	return static_cast<long>(kept);
 }
 
+// Set when Ctrl-C or Ctrl-Break was pressed, before the handler ends the
+// program.
+HANDLE interrupted = nullptr;
+
+BOOL WINAPI end_on_interrupt(DWORD event)
+{
+	if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
+		return FALSE; // a closed console or a logoff: the default handler's
+	}
+	SetEvent(interrupted);
+	ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+}
+
+// How long a read cut short waits for the console's handler.
+constexpr DWORD interrupt_grace_ms = 2000;
+
+// Ends the program as the console's Ctrl-C does, once the handler has run
+// within the grace; returns when no Ctrl-C came.
+void end_if_interrupted()
+{
+	if (interrupted != nullptr && WaitForSingleObject(interrupted, interrupt_grace_ms) == WAIT_OBJECT_0) {
+		ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+	}
+}
+
 } // namespace
 
 input_source open_input_source(const char* /*editing*/)
 {
-	return console_of(standard_input) != nullptr ? input_source::typed_lines : input_source::descriptor;
+	if (console_of(standard_input) == nullptr) {
+		return input_source::descriptor;
+	}
+	interrupted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+	if (interrupted != nullptr) {
+		SetConsoleCtrlHandler(end_on_interrupt, TRUE);
+	}
+	return input_source::typed_lines;
 }
 
 void close_input_source()
@@ -47,21 +83,25 @@ long read_edited_line(char* buffer, std::size_t size, int& error)
 	DWORD got = 0;
 	for (;;) {
 		SetLastError(ERROR_SUCCESS);
-		if (ReadConsoleW(GetStdHandle(STD_INPUT_HANDLE), wide, 1024, &got, nullptr) == 0) {
-			if (GetLastError() == ERROR_OPERATION_ABORTED) {
-				continue; // Ctrl-C or Ctrl-Break took the line away; the console's handler decides
-			}
-			error = GetLastError() == ERROR_INVALID_HANDLE ? EBADF : EIO;
-			return -1;
-		}
-		// A read that Ctrl-C or Ctrl-Break cut short hands back nothing,
-		// without a line feed: that is no end of the input, and the line
-		// is read again.
-		if (got > 0 || GetLastError() != ERROR_OPERATION_ABORTED) {
+		const bool read = ReadConsoleW(GetStdHandle(STD_INPUT_HANDLE), wide, 1024, &got, nullptr) != 0;
+		if (read && got > 0) {
 			break;
 		}
+		// Nothing read: Ctrl-C or Ctrl-Break took the line away (Windows
+		// says so, Wine may not), and its handler ends the program; else a
+		// failed read, or the end of the input.
+		const DWORD cause = GetLastError();
+		end_if_interrupted();
+		if (cause == ERROR_OPERATION_ABORTED) {
+			continue;
+		}
+		if (!read) {
+			error = cause == ERROR_INVALID_HANDLE ? EBADF : EIO;
+			return -1;
+		}
+		return 0;
 	}
-	if (got == 0 || wide[0] == L'\x1A') {
+	if (wide[0] == L'\x1A') {
 		return 0; // Ctrl-Z at the start of a line ends the input, as the C library's text mode has it
 	}
 	char bytes[2 * 1024]; // at most two bytes a character in code page 932

@@ -12,6 +12,7 @@ text-mode output has "\r\n" line ends, which the expected bytes get too.
 With --emulator, SOINSU is run by the command given (qemu-aarch64, say).
 """
 
+import locale as pylocale
 import os
 import pathlib
 import random
@@ -45,14 +46,24 @@ def run(stdin_bytes, locale="C", arguments=()):
     return subprocess.run(COMMAND + list(arguments), input=stdin_bytes, capture_output=True, env=env, timeout=60)
 
 
-def run_keeping_input(arguments, stdin_bytes=b"12\n"):
+def locale_installed(name):
+    try:
+        pylocale.setlocale(pylocale.LC_CTYPE, name)
+        return True
+    except pylocale.Error:
+        return False
+    finally:
+        pylocale.setlocale(pylocale.LC_CTYPE, "C")
+
+
+def run_keeping_input(arguments, stdin_bytes=b"12\n", locale="C"):
     """Runs the program with arguments, its input a pipe that holds
     stdin_bytes; returns the result and what it left of its input."""
     reader, writer = os.pipe()
     os.write(writer, stdin_bytes)
     os.close(writer)
     try:
-        env = dict(os.environ, LC_ALL="C", WINEDEBUG="-all")
+        env = dict(os.environ, LC_ALL=locale, LANG=locale, WINEDEBUG="-all")
         result = subprocess.run(COMMAND + arguments, stdin=reader, capture_output=True, env=env, timeout=60)
         left = os.read(reader, 100)
     finally:
@@ -186,11 +197,20 @@ class NumbersOnTheCommandLine(unittest.TestCase):
                 self.assertEqual(left, b"12\n", "standard input was read")
 
     def test_full_width_digits_are_no_number(self):
-        if LINE_END != b"\n":
-            self.skipTest("Wine hands a Windows program its arguments in the ANSI code page")
-        result, _ = run_keeping_input(["３６０"])
-        self.assertEqual((result.returncode, result.stdout), (1, b""))
-        self.assertEqual(result.stderr.decode("utf-8"), "soinsu: '３６０' is not a whole number from 1 to 2147483647\n")
+        # Windows would best-fit them into ASCII digits in the ANSI code
+        # page; the program reads what was typed. The refusal names the
+        # argument as typed, in English or in Japanese, in UTF-8 or (on
+        # Windows) in a code page that holds it; Wine, though, cannot
+        # decode its own command line in a locale that is not installed.
+        for locale in ("C.UTF-8", "ja_JP.UTF-8"):
+            for typed in ("３６０", "１２"):
+                with self.subTest(locale=locale, typed=typed):
+                    result, _ = run_keeping_input([typed], locale=locale)
+                    self.assertEqual((result.returncode, result.stdout), (1, b""))
+                    if LINE_END != b"\n" and not locale_installed(locale):
+                        continue
+                    said = [result.stderr.decode(encoding, "replace") for encoding in ("utf-8", "cp932")]
+                    self.assertTrue(any(f"soinsu: '{typed}' " in text for text in said), result.stderr)
 
     def test_answers_and_refusals_interleave_in_order(self):
         result = subprocess.run(

@@ -120,6 +120,28 @@ class FullWidthDigits(unittest.TestCase):
         self.assertNotIn("360 =", shown)
 
 
+class ConsoleCtrlC(unittest.TestCase):
+    def test_ctrl_c_at_the_prompt_is_no_success(self):
+        # In Wine's console, Ctrl-C cuts the read short and ends the
+        # program from the console's handler; natively the line editor's
+        # own tests try it from a shell.
+        if not WINE:
+            self.skipTest("the Windows console's Ctrl-C; natively, LineEditing tries it")
+        with tempfile.TemporaryDirectory() as scratch:
+            program = " ".join(shlex.quote(part) for part in COMMAND)
+            terminal = Terminal(f"{program}; echo exit-status=$?; sleep 60", os.path.join(scratch, "tmux.sock"))
+            try:
+                terminal.wait_for("リターンキーを押してください")
+                terminal.tmux("send-keys", "-t", "soinsu", "42", "Enter")
+                terminal.wait_for("42 =2*3*7")
+                terminal.wait_for("リターンキーを押してください", times=2)
+                terminal.tmux("send-keys", "-t", "soinsu", "C-c")
+                shown = terminal.wait_for("exit-status=")
+            finally:
+                terminal.close()
+        self.assertNotIn("exit-status=0", shown)
+
+
 class LineEditing(unittest.TestCase):
     """Typing at a terminal: libedit's keys, the session's history, and the
     terminal left sane however the program ends."""

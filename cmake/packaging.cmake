@@ -66,4 +66,9 @@ else()
 	install(FILES ${PROJECT_SOURCE_DIR}/docs/copyright DESTINATION ${doc_dir})
 endif()
 
+# The same commit packs into the same bytes.
+find_package(Git QUIET)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/package_time.cmake.in ${PROJECT_BINARY_DIR}/package_time.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/package_time.cmake)
+
 include(CPack)

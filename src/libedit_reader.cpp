@@ -221,6 +221,21 @@ std::size_t encode_line(const wchar_t* line, int count, char* buffer, std::size_
 	return length;
 }
 
+// Binds Home, End and Delete as the common terminals send them, as
+// readline does, beside what terminfo names for TERM: a TERM left over
+// from another terminal (tmux started from an xterm) names other ones.
+void bind_common_keys()
+{
+	static const char* const bindings[][2] = {
+	    {"\033[1~", "ed-move-to-beg"}, {"\033[H", "ed-move-to-beg"},  {"\033OH", "ed-move-to-beg"},
+	    {"\033[7~", "ed-move-to-beg"}, {"\033[4~", "ed-move-to-end"}, {"\033[F", "ed-move-to-end"},
+	    {"\033OF", "ed-move-to-end"},  {"\033[8~", "ed-move-to-end"}, {"\033[3~", "ed-delete-next-char"},
+	};
+	for (const auto& binding : bindings) {
+		el_set(editor, EL_BIND, binding[0], binding[1], nullptr);
+	}
+}
+
 // The editor's own prompt is empty: the instruction line is the prompt.
 char* empty_prompt(EditLine* /*unused*/)
 {
@@ -237,6 +252,7 @@ bool editor_made()
 			return false;
 		}
 		el_set(editor, EL_EDITOR, "emacs");
+		bind_common_keys();
 		el_set(editor, EL_PROMPT, empty_prompt);
 		el_wset(editor, EL_HIST, history_w, history_of_session);
 		el_wset(editor, EL_GETCFN, read_key);

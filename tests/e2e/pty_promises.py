@@ -529,6 +529,24 @@ class TerminalPromises(unittest.TestCase):
         terminal.read_until(b"132 =2^2*3*11")
         self.assertEqual(terminal.quit()[0], 0)
 
+    def test_home_end_and_delete_work_under_a_term_that_names_other_keys(self):
+        # xterm-256color's terminfo names Home and End \eOH and \eOF, and
+        # vt100's names neither, nor Delete: a TERM left over from another
+        # terminal, as inside tmux, must not turn the keys into text.
+        homes = (b"\x1b[1~", b"\x1b[H", b"\x1bOH", b"\x1b[7~")
+        ends = (b"\x1b[4~", b"\x1b[F", b"\x1bOF", b"\x1b[8~")
+        for term in ("xterm-256color", "vt100"):
+            for home, end in zip(homes, ends):
+                with self.subTest(term=term, home=home, end=end):
+                    terminal = self.start(env=dict(locale_env(LANG="C.UTF-8"), TERM=term))
+                    terminal.read_until(PROMPT_UTF8)
+                    terminal.wait_for_editing()
+                    terminal.type(b"1234" + home + b"7" + end + b"1\r")
+                    terminal.read_until(b"712341 =3^3*7*3769")
+                    terminal.type(b"9125\x01\x1b[3~\r")  # Ctrl-A, then Delete
+                    terminal.read_until(b"125 =5^3")
+                    self.assertEqual(terminal.quit()[0], 0)
+
     def test_undecodable_and_c1_bytes_arrive_as_a_pipe_carries_them(self):
         cases = [
             (b"1\xff2", b"1 =1"),
@@ -596,6 +614,7 @@ LINE_EDITING_ONLY = {
     "test_a_typed_character_is_echoed_as_itself", "test_ctrl_d_typed_during_a_query_ends_the_session",
     "test_a_job_stopped_by_its_read_in_the_background_ends_on_a_kill", "test_closing_the_window_ends_it_by_sighup",
     "test_a_signal_while_the_output_is_held_ends_it_at_once",
+    "test_home_end_and_delete_work_under_a_term_that_names_other_keys",
 }
 
 

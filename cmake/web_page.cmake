@@ -58,4 +58,15 @@ add_custom_command(OUTPUT ${page}/index.html ${page}/xterm.css ${page}/LICENSE.t
 	DEPENDS ${web}/index.html ${packages}/node_modules/.package-lock.json ${PROJECT_SOURCE_DIR}/LICENSE soinsu)
 
 add_custom_target(web_page ALL DEPENDS ${page}/page.js ${page}/index.html ${page}/font.css ${third_party})
+
+# The README's picture of the page, remade from the real page whenever it
+# changes: cmake --build --preset web --target screenshot.
+find_program(SCREENSHOT_CHROMIUM chromium)
+if(SCREENSHOT_CHROMIUM)
+	add_custom_target(screenshot
+		COMMAND ${CMAKE_COMMAND} -E env NODE_PATH=${packages}/node_modules
+			${CMAKE_CROSSCOMPILING_EMULATOR} ${web}/screenshot.js ${page} ${SCREENSHOT_CHROMIUM} ${PROJECT_SOURCE_DIR}/docs/screenshot.png
+		DEPENDS web_page ${web}/screenshot.js
+		COMMENT "Remaking docs/screenshot.png from the page")
+endif()
 install(DIRECTORY ${page}/ DESTINATION .)

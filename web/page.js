@@ -8,7 +8,7 @@
 // the page is closed.
 import { FitAddon } from '@xterm/addon-fit';
 import { Terminal } from '@xterm/xterm';
-import { LineEditor } from './line_editor.js';
+import { LineEditor, is_wide } from './line_editor.js';
 
 // A module that uses a WebAssembly SIMD instruction, which the program
 // needs: every current browser validates it.
@@ -109,9 +109,41 @@ function screen_of(terminal) {
   };
 }
 
-const ENDED = (status) =>
-  `\n[soinsu は終了しました（終了ステータス ${status}）。Enter キーで再開します]\n` +
-  `[soinsu has ended (exit status ${status}). Press Enter to start it again.]\n`;
+// Returns pieces, joined by between, as rows no wider than columns: a row
+// breaks only between two pieces, or inside one wider than a whole row.
+function wrapped(pieces, between, columns) {
+  const width = (text) => [...text].reduce((sum, c) => sum + (is_wide(c.codePointAt(0)) ? 2 : 1), 0);
+  const rows = [];
+  let row = '';
+  for (const piece of pieces) {
+    const joined = row === '' ? piece : row + between + piece;
+    if (width(joined) <= columns || row === '') {
+      row = joined;
+    } else {
+      rows.push(row);
+      row = piece;
+    }
+    while (width(row) > columns) {
+      let fits = '';
+      for (const c of row) {
+        if (width(fits + c) > columns) break;
+        fits += c;
+      }
+      rows.push(fits);
+      row = row.slice(fits.length);
+    }
+  }
+  rows.push(row);
+  return rows;
+}
+
+// The page's notice that the program has ended, in both languages, each
+// wrapped at its phrases or words to the terminal's width.
+function end_notice(status, columns) {
+  const japanese = ['[soinsu は', '終了しました', `（終了ステータス ${status}）。`, 'Enter キーで', '再開します]'];
+  const english = `[soinsu has ended (exit status ${status}). Press Enter to start it again.]`.split(' ');
+  return `\n${[...wrapped(japanese, '', columns), ...wrapped(english, ' ', columns)].join('\n')}\n`;
+}
 
 const FONT = '"soinsu Noto Sans Mono CJK JP"';
 
@@ -171,7 +203,21 @@ async function start() {
   terminal.attachCustomKeyEventHandler(
     (event) => !(event.ctrlKey && event.key === 'c' && terminal.hasSelection()),
   );
-  screen_element.addEventListener('click', () => terminal.focus());
+  // Keys go to the terminal after any click but on a link or a selection
+  // of the page's text, and after the header's disclosures are opened or
+  // closed.
+  document.addEventListener('click', (event) => {
+    if (event.target.closest('a') === null && window.getSelection().isCollapsed) {
+      terminal.focus();
+    }
+  });
+  for (const disclosure of document.querySelectorAll('details')) {
+    disclosure.addEventListener('toggle', () => terminal.focus());
+  }
+  // A phone's screen is the terminal's: the usage is folded there.
+  if (window.matchMedia('(max-width: 600px)').matches) {
+    document.getElementById('usage').open = false;
+  }
   terminal.focus();
 
   // The program's script, loaded once; each run is a new instance of it.
@@ -224,7 +270,7 @@ async function start() {
   (async () => {
     for (;;) {
       const status = await run();
-      show(ENDED(status));
+      show(end_notice(status, screen.columns()));
       document.body.dataset.exitStatus = String(status);
       await editor.enter();
       delete document.body.dataset.exitStatus;

@@ -368,15 +368,56 @@ async function refits(browser, url) {
   await page.close();
 }
 
-async function onAPhone(browser, url) {
+async function onAPhone(browser, url, phone) {
   const page = await browser.newPage();
-  await page.emulate(puppeteer.KnownDevices['iPhone 13']);
+  await page.emulate(puppeteer.KnownDevices[phone]);
   await page.goto(url);
   await waitForText(page, '素因数分解'); // the lines wrap on a screen this narrow
   const fits = await page.evaluate(
     () => document.querySelector('.xterm-screen').getBoundingClientRect().right <= window.innerWidth);
   assert.ok(fits, 'the terminal is wider than the phone');
+  const header = await page.evaluate(() => document.querySelector('header').getBoundingClientRect().height);
+  assert.ok(header < window_height(page) / 5, `the header takes ${header} px of the phone's ${window_height(page)}`);
   await page.tap('#terminal');
+  await typeLine(page, '97');
+  await waitForText(page, '97 =97');
+  // The end notice breaks between its phrases and words, never inside one.
+  await typeLine(page, '0');
+  await ended(page, 0);
+  await waitForText(page, 'again.]');
+  const rows = (await screenText(page)).split('\n');
+  const first = rows.findIndex((row) => row.startsWith('[soinsu は'));
+  const english = rows.findIndex((row) => row.startsWith('[soinsu has'));
+  assert.ok(first >= 0 && english > first + 1, `the end notice is not wrapped:\n${rows.join('\n')}`);
+  const japanese = rows.slice(first, english);
+  assert.equal(japanese.join(''), '[soinsu は終了しました（終了ステータス 0）。Enter キーで再開します]');
+  for (const row of japanese) {
+    assert.ok(['は', 'した', '。', 'で', ']'].some((end) => row.endsWith(end)), `a phrase broken at "${row}"`);
+  }
+  const words = rows.slice(english, rows.findIndex((row, at) => at >= english && row.endsWith('again.]')) + 1);
+  assert.equal(words.join(' '), '[soinsu has ended (exit status 0). Press Enter to start it again.]');
+  await page.close();
+}
+
+function window_height(page) {
+  return page.viewport().height;
+}
+
+// The legend says what each line of an answer is, the instruction and the
+// echo included; opening it leaves the keys to the terminal.
+async function legend(browser, url) {
+  const page = await open(browser, url);
+  const text = await page.evaluate(() => document.querySelector('#legend').textContent);
+  for (const wanted of ['to quit, enter 0 and press Return', "the odd prime factor above the number's square root"]) {
+    assert.ok(text.includes(wanted), `the legend lacks "${wanted}"`);
+  }
+  for (const toggle of ['open', 'close']) {
+    await page.click('#legend > summary');
+    await page.waitForFunction(() => document.activeElement?.classList.contains('xterm-helper-textarea'),
+      { timeout: 5000 }).catch(() => {
+      throw new Error(`the keys go elsewhere after the legend's ${toggle}`);
+    });
+  }
   await typeLine(page, '97');
   await waitForText(page, '97 =97');
   await page.close();
@@ -414,7 +455,11 @@ async function main() {
       ['a line edited across rows', () => editsAcrossRows(browser, `${origin}/index.html`)],
       ["the screen reader's live region", () => announced(browser, `${origin}/index.html`)],
       ['refitted to its window', () => refits(browser, `${origin}/index.html`)],
-      ['on a phone', () => onAPhone(browser, `${origin}/index.html`)],
+      // Two widths, so that no row of the end notice ends at a word's end
+      // by chance alone.
+      ...['iPhone 13', 'Galaxy S8'].map((phone) => [`on a phone (${phone}), the header folded and the end notice wrapped at its words`,
+        () => onAPhone(browser, `${origin}/index.html`, phone)]),
+      ['the legend, and the keys after it', () => legend(browser, `${origin}/index.html`)],
     ];
     for (const [name, check] of packaged ? packaging : [...packaging, ...behaviour]) {
       await check();

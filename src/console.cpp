@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "soinsu/messages.hpp"
+#include "soinsu/message_output.hpp"
 #include "soinsu/report.hpp"
 
 namespace soinsu {

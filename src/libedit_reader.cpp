@@ -16,6 +16,7 @@
 // size afresh at every line: a window larger than any real one (a pty can
 // claim 65535 by 65535) is not given to it, and a line begun in one is
 // read as the terminal's own line discipline gives it.
+#include "console_streams.hpp"
 #include "line_editor.hpp"
 
 #ifdef SOINSU_LINE_EDITING
@@ -324,12 +325,12 @@ bool ended_before_editing()
 
 } // namespace
 
-input_source open_input_source(const char* editing)
+line_source open_input_source(const char* editing)
 {
 	if (typed_at_terminal() && open_editor(editing)) {
-		return input_source::typed_lines;
+		return read_edited_line;
 	}
-	return input_source::descriptor;
+	return nullptr;
 }
 
 void close_input_source()
@@ -389,23 +390,15 @@ long read_edited_line(char* buffer, std::size_t size, int& error)
 
 #elif !defined(_WIN32)
 
-#include <cerrno>
-
 namespace soinsu {
 
-input_source open_input_source(const char* /*editing*/)
+line_source open_input_source(const char* /*editing*/)
 {
-	return input_source::descriptor;
+	return nullptr; // no source of typed lines in this build: the terminal's own line input
 }
 
 void close_input_source()
 {
-}
-
-long read_edited_line(char*, std::size_t, int& error)
-{
-	error = EIO; // no source of typed lines in this build
-	return -1;
 }
 
 } // namespace soinsu

@@ -9,12 +9,12 @@
 
 namespace soinsu {
 
-// Returns the source that standard input is read from: the line editor,
-// in the locale editing, when standard input and output are both
-// terminals, this build has one and editing is not nullptr; the wide
-// console reader when standard input is a Windows console; the descriptor
-// otherwise. Sets up what that source needs.
-input_source open_input_source(const char* editing);
+// Returns the source of typed lines that standard input is read through:
+// the line editor, in the locale editing, when standard input and output
+// are both terminals, this build has one and editing is not nullptr; the
+// wide console reader when standard input is a Windows console; nullptr,
+// the descriptor itself, otherwise. Sets up what that source needs.
+line_source open_input_source(const char* editing);
 
 // Gives back what open_input_source took; the terminal is left as it was.
 void close_input_source();

@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "console_streams.hpp"
 #include "line_editor.hpp"
-#include "soinsu/messages.hpp"
+#include "soinsu/message_output.hpp"
 #include "soinsu/terminal_text.hpp"
 #include "usage.hpp"
 

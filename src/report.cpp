@@ -6,7 +6,7 @@
 #include <charconv>
 #include <string_view>
 
-#include "soinsu/messages.hpp"
+#include "soinsu/message_output.hpp"
 
 namespace soinsu {
 

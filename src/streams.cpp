@@ -4,8 +4,10 @@
 // On POSIX hosts both sit on read(2) and write(2). EINTR is retried, a
 // short write continued, and EAGAIN (a descriptor left non-blocking by
 // whoever handed it over) waits in poll until the descriptor is ready. On
-// Windows the C library's _read and _write keep their text mode, which
-// turns line feeds into CR LF on the way out and back on the way in.
+// Windows reads go through the C library's _read, whose text mode takes
+// CR LF back to a line feed, and writes through WriteFile, each line feed
+// made CR LF here, for _write would lose the cause of a failure; a console
+// gets UTF-16 text through put_console.
 #include "soinsu/streams.hpp"
 
 #include <algorithm>
@@ -14,10 +16,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "line_editor.hpp"
+#include "console_streams.hpp"
 
 #ifdef _WIN32
 #include <io.h>
+#include <iterator>
 #include <windows.h>
 #else
 #include <poll.h>
@@ -218,16 +221,24 @@ void* console_of(int fd)
 	return GetConsoleMode(handle, &mode) != 0 ? handle : nullptr;
 }
 
-void put_console(output_stream& out, const wchar_t* text)
+void put_console(output_stream& out, std::wstring_view text)
 {
 	if (!flush(out)) {
 		return;
 	}
-	const auto length = static_cast<DWORD>(std::wcslen(text));
-	DWORD written = 0;
-	if (WriteConsoleW(GetStdHandle(STD_OUTPUT_HANDLE), text, length, &written, nullptr) == 0 ||
-	    written != length) {
-		out.error = EIO;
+	const auto console = static_cast<HANDLE>(console_of(out.fd));
+	wchar_t chunk[2 * stream_buffer_size];
+	while (!text.empty()) {
+		std::size_t taken = 0;
+		const std::size_t used = copy_with_crlf(text.data(), text.size(), chunk, std::size(chunk), taken);
+		DWORD written = 0;
+		if (console == nullptr ||
+		    WriteConsoleW(console, chunk, static_cast<DWORD>(used), &written, nullptr) == 0 ||
+		    written != used) {
+			out.error = EIO;
+			return;
+		}
+		text.remove_prefix(taken);
 	}
 }
 #endif
@@ -281,15 +292,8 @@ bool refill(input_stream& in)
 	if (in.tied != nullptr && !flush(*in.tied)) {
 		return false;
 	}
-	long got = 0;
-	switch (in.source) {
-	case input_source::descriptor:
-		got = read_retried(in.fd, in.buffer, sizeof in.buffer, in.error);
-		break;
-	case input_source::typed_lines:
-		got = read_edited_line(in.buffer, sizeof in.buffer, in.error);
-		break;
-	}
+	const long got = in.source != nullptr ? in.source(in.buffer, sizeof in.buffer, in.error)
+	                                      : read_retried(in.fd, in.buffer, sizeof in.buffer, in.error);
 	if (got <= 0) {
 		in.ended = got == 0;
 		return false;

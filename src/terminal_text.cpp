@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "console_streams.hpp"
 #include "soinsu/streams.hpp"
 
 #ifdef _WIN32
@@ -90,13 +91,6 @@ bool is_shift_jis(const char* charset)
 	                   [charset](const char* name) { return same_name(charset, name); });
 }
 
-bool format_intact(const char* format)
-{
-	// A character set whose bytes for the text include "%" would turn them
-	// into conversions of their own, reading arguments that are not there.
-	return std::strncmp(format, "%ld", 3) == 0 && std::strchr(format + 3, '%') == nullptr;
-}
-
 const char* charset_of_locale_name(const char* name, char (&out)[charset_name_size])
 {
 	const char* dot = std::strchr(name, '.');
@@ -132,21 +126,11 @@ bool console_output()
 
 namespace {
 
-// Converts text from code page 932 into out, its line feed made CR LF;
-// false unless all of it converts and fits.
+// Converts text from code page 932 into out; false unless all of it
+// converts and fits.
 bool widen_text(const char* text, wchar_t (&out)[converted_message_size])
 {
-	wchar_t wide[converted_message_size];
-	const int length = MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, text, -1, wide, converted_message_size);
-	if (length < 1) {
-		return false;
-	}
-	// length counts the terminating zero, which the copy leaves out.
-	const auto characters = static_cast<std::size_t>(length - 1);
-	std::size_t taken = 0;
-	const std::size_t used = copy_with_crlf(wide, characters, out, converted_message_size - 1, taken);
-	out[used] = L'\0';
-	return taken == characters;
+	return MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, text, -1, out, converted_message_size) > 0;
 }
 
 } // namespace
@@ -161,7 +145,7 @@ bool widen_messages(wide_messages& out)
 	return widen_text(shift_jis::title_line, out.title_line) &&
 	       widen_text(shift_jis::instruction_line, out.instruction_line) &&
 	       widen_text(shift_jis::progress_line, out.progress_line) &&
-	       widen_text(shift_jis::seconds_format, out.seconds_format);
+	       widen_text(shift_jis::seconds_suffix, out.seconds_suffix);
 }
 
 #else
@@ -287,8 +271,7 @@ bool convert_messages(const char* charset, converted_messages& out)
 	const bool converted = convert_text(cd, shift_jis::title_line, out.title_line) &&
 	                       convert_text(cd, shift_jis::instruction_line, out.instruction_line) &&
 	                       convert_text(cd, shift_jis::progress_line, out.progress_line) &&
-	                       convert_text(cd, shift_jis::seconds_format, out.seconds_format) &&
-	                       format_intact(out.seconds_format);
+	                       convert_text(cd, shift_jis::seconds_suffix, out.seconds_suffix);
 	iconv_close(cd);
 	return converted;
 }
@@ -296,7 +279,7 @@ bool convert_messages(const char* charset, converted_messages& out)
 message_set messages_of(const converted_messages& converted)
 {
 	return {converted.title_line, converted.instruction_line, converted.progress_line,
-	        converted.seconds_format};
+	        converted.seconds_suffix};
 }
 
 #endif

@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console_streams.hpp"
 #include "soinsu/report.hpp"
 #include "soinsu/streams.hpp"
 #include "soinsu/terminal_text.hpp"
@@ -226,17 +227,10 @@ bool write_text(int fd, std::string_view text, int& error)
 {
 	output_stream out(fd);
 #ifdef _WIN32
-	if (HANDLE console = console_of(fd); console != nullptr && !text.empty()) {
-		const std::wstring lines = widened(text);
-		std::wstring wide(2 * lines.size(), L'\0'); // room for a CR before every character
-		std::size_t taken = 0;
-		wide.resize(copy_with_crlf(lines.data(), lines.size(), wide.data(), wide.size(), taken));
-		DWORD written = 0;
-		const bool whole =
-		    WriteConsoleW(console, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr) != 0 &&
-		    written == wide.size();
-		error = whole ? 0 : EIO;
-		return whole;
+	if (console_of(fd) != nullptr) {
+		put_console(out, widened(text));
+		error = out.error;
+		return error == 0;
 	}
 	const std::string in_code_page = in_ansi_code_page(text);
 	if (!in_code_page.empty()) {

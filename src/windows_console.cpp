@@ -5,6 +5,7 @@
 // handler, on a thread of its own (Wine's default handler would end it
 // with 0), while the read they cut short comes back empty: that read
 // waits for the handler, so the program never ends as if its input had.
+#include "console_streams.hpp"
 #include "line_editor.hpp"
 
 #ifdef _WIN32
@@ -58,16 +59,16 @@ void end_if_interrupted()
 
 } // namespace
 
-input_source open_input_source(const char* /*editing*/)
+line_source open_input_source(const char* /*editing*/)
 {
 	if (console_of(standard_input) == nullptr) {
-		return input_source::descriptor;
+		return nullptr;
 	}
 	interrupted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
 	if (interrupted != nullptr) {
 		SetConsoleCtrlHandler(end_on_interrupt, TRUE);
 	}
-	return input_source::typed_lines;
+	return read_edited_line;
 }
 
 void close_input_source()

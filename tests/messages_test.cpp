@@ -1,6 +1,5 @@
-// The message texts: their byte counts, and that each one is the Japanese
-// text it stands for, read back as code page 932.
-#include <cstring>
+// The message texts: each one is the Japanese text it stands for, read
+// back as code page 932.
 #include <ostream>
 #include <string>
 
@@ -16,7 +15,6 @@ namespace {
 struct MessageCase {
 	const char* name;
 	const char* bytes;
-	std::size_t length;
 	const char* utf8;
 };
 
@@ -27,21 +25,16 @@ void PrintTo(const MessageCase& c, std::ostream* os)
 
 class Message : public testing::TestWithParam<MessageCase> {};
 
-TEST_P(Message, HasItsByteCount)
-{
-	EXPECT_EQ(std::strlen(GetParam().bytes), GetParam().length);
-}
-
 TEST_P(Message, ReadsAsItsTextInCodePage932)
 {
 	EXPECT_EQ(test::convert(GetParam().bytes, "CP932", "UTF-8"), GetParam().utf8);
 }
 
 const MessageCase message_cases[] = {
-    {"Title", shift_jis::title_line, 54, test::title_text},
-    {"Instruction", shift_jis::instruction_line, 57, test::instruction_text},
-    {"Progress", shift_jis::progress_line, 10, test::progress_text},
-    {"SecondsFormat", shift_jis::seconds_format, 19, test::seconds_format_text},
+    {"Title", shift_jis::title_line, test::title_text},
+    {"Instruction", shift_jis::instruction_line, test::instruction_text},
+    {"Progress", shift_jis::progress_line, test::progress_text},
+    {"SecondsFormat", shift_jis::seconds_format, test::seconds_format_text},
 };
 
 INSTANTIATE_TEST_SUITE_P(ShiftJis, Message, testing::ValuesIn(message_cases), test::by_name{});

@@ -23,7 +23,7 @@ TEST_P(ConvertMessages, GivesTheSameTextsInTheTerminalsCharacterSet)
 	converted_messages converted;
 	ASSERT_TRUE(convert_messages(charset, converted));
 	const message_set set = messages_of(converted);
-	const char* const got[] = {set.title_line, set.instruction_line, set.progress_line, set.seconds_format};
+	const char* const got[] = {set.title_line, set.instruction_line, set.progress_line, set.seconds_suffix};
 	for (std::size_t i = 0; i < std::size(test::message_texts); ++i) {
 		EXPECT_EQ(got[i], test::convert(test::message_texts[i], "UTF-8", charset)) << "message " << i;
 	}
@@ -65,35 +65,6 @@ const CharsetCase charset_cases[] = {
     {"ANSI_X3.4-1968", false}, {"SHIFT", false},         {"", false},
 };
 INSTANTIATE_TEST_SUITE_P(Names, IsShiftJis, testing::ValuesIn(charset_cases));
-
-struct FormatCase {
-	const char* format;
-	bool intact;
-};
-
-void PrintTo(const FormatCase& c, std::ostream* os)
-{
-	*os << testing::PrintToString(std::string(c.format));
-}
-
-class FormatIntact : public testing::TestWithParam<FormatCase> {};
-
-TEST_P(FormatIntact, TakesAFormatOnlyWithItsOneNumber)
-{
-	EXPECT_EQ(format_intact(GetParam().format), GetParam().intact);
-}
-
-const FormatCase format_cases[] = {
-    {"%ld \xE7\xA7\x92\n", true}, // "%ld 秒\n" in UTF-8
-    {"%ld seconds\n", true},
-    {"%ld 100%\n", false}, // a second conversion would read an argument that is not there
-    {"%ld %s\n", false},
-    {"%ld %%\n", false},
-    {" %ld\n", false}, // the number must come first, as in every other set
-    {"%d \n", false},
-    {"", false},
-};
-INSTANTIATE_TEST_SUITE_P(SecondsFormats, FormatIntact, testing::ValuesIn(format_cases));
 
 struct LocaleNameCase {
 	const char* name;

@@ -3,10 +3,11 @@
 // The texts are Shift_JIS (code page 932), the bytes the program has always
 // written. Every non-ASCII character is spelled out as its two bytes, with
 // the text itself in the comment above. The product line and all numbers
-// are plain ASCII and are not kept here.
+// are plain ASCII and are not kept here. What writes them is in
+// message_output.hpp.
 #pragma once
 
-#include "soinsu/streams.hpp"
+#include <string_view>
 
 namespace soinsu {
 
@@ -33,6 +34,11 @@ inline constexpr char seconds_format[] = "%ld "
                                          "\x95\x62\x82\xA9\x82\xA9\x82\xE8\x82\xDC\x82\xB5\x82\xBD"
                                          "\n";
 
+static_assert(std::string_view(seconds_format).starts_with("%ld"), "the seconds come first");
+
+// What follows the seconds in their line: " 秒かかりました\n".
+inline constexpr const char* seconds_suffix = seconds_format + 3;
+
 } // namespace shift_jis
 
 // One full set of the message texts, in one character set.
@@ -40,29 +46,14 @@ struct message_set {
 	const char* title_line;
 	const char* instruction_line;
 	const char* progress_line;
-	const char* seconds_format; // takes one long: the seconds
+	const char* seconds_suffix; // written after the seconds' digits
 };
 
 inline constexpr message_set shift_jis_messages{
     shift_jis::title_line,
     shift_jis::instruction_line,
     shift_jis::progress_line,
-    shift_jis::seconds_format,
+    shift_jis::seconds_suffix,
 };
-
-// The three messages that are whole lines.
-enum class message_line { title, instruction, progress };
-
-// Chooses how the messages go out: as Shift_JIS, converted to the
-// terminal's charset (nullptr for none), or as UTF-16 text on a Windows
-// console, whatever charset says. The program calls it once, before it
-// writes anything; until then the messages go out as Shift_JIS.
-void choose_messages(const char* charset);
-
-// Writes one of the message lines to out.
-void write_message(output_stream& out, message_line line);
-
-// Writes the elapsed-seconds line for seconds to out.
-void write_seconds_line(output_stream& out, long seconds);
 
 } // namespace soinsu

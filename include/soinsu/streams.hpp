@@ -46,57 +46,22 @@ void put(output_stream& out, std::string_view text);
 // before.
 bool flush(output_stream& out);
 
-#ifdef _WIN32
-// Writes text to the console on out, after everything pending.
-void put_console(output_stream& out, const wchar_t* text);
-
-// Returns the console (a HANDLE) that standard stream fd, 0, 1 or 2, is
-// attached to, or nullptr when it is redirected.
-void* console_of(int fd);
-#else
-// Returns whether the session is typed at a terminal that shows its
-// answers too: standard input and output both terminals.
-bool typed_at_terminal();
-#endif
-
-// Copies text, size characters, into out, which holds capacity, each line
-// feed after a carriage return, as Windows text ends its lines; stops
-// before a character that does not fit; returns how many it wrote, and in
-// taken how many it took.
-template <class Char>
-std::size_t copy_with_crlf(const Char* text, std::size_t size, Char* out, std::size_t capacity,
-                           std::size_t& taken)
-{
-	std::size_t used = 0;
-	for (taken = 0; taken < size; ++taken) {
-		const bool line_feed = text[taken] == Char('\n');
-		if (used + (line_feed ? 2 : 1) > capacity) {
-			break;
-		}
-		if (line_feed) {
-			out[used++] = Char('\r');
-		}
-		out[used++] = text[taken];
-	}
-	return used;
-}
-
-// Where the reader gets its bytes.
-enum class input_source {
-	descriptor,  // read(2), or the C library's _read on Windows
-	typed_lines, // libedit on a terminal, or a Windows console read as UTF-16
-};
+// A source of lines that sits above the reader, in place of read(2) on
+// its descriptor: it reads one line, its line feed included, into buffer
+// (cut to size bytes), and returns its length, 0 at the end of the
+// input, or -1 with error set.
+using line_source = long (*)(char* buffer, std::size_t size, int& error);
 
 struct input_stream {
 	// cppcheck-suppress uninitMemberVar
-	input_stream(int descriptor, output_stream* tied_to, input_source from = input_source::descriptor)
-	    : fd(descriptor), tied(tied_to), source(from)
+	input_stream(int descriptor, output_stream* tied_to, line_source lines = nullptr)
+	    : fd(descriptor), tied(tied_to), source(lines)
 	{
 	}
 
 	int fd;
-	output_stream* tied; // flushed before every refill; may be null
-	input_source source;
+	output_stream* tied;      // flushed before every refill; may be null
+	line_source source;       // nullptr: the descriptor itself is read
 	bool at_terminal = false; // typed at a POSIX terminal that shows the output too
 	int error = 0;            // the failed read's error number; 0 while none has failed
 	bool ended = false;

@@ -30,10 +30,6 @@ inline constexpr std::size_t charset_name_size = 64;
 // messages.
 bool is_shift_jis(const char* charset);
 
-// Returns whether a converted seconds format still takes exactly the one
-// number it was written for, and no conversion of its own.
-bool format_intact(const char* format);
-
 // Copies the character set part of a locale name ("ja_JP.UTF-8@euro" gives
 // "UTF-8") into out and returns out; nullptr when the name has none, or
 // one too long for out.
@@ -67,12 +63,12 @@ terminal_locale terminal_locale_in_force(int fd);
 
 #ifdef _WIN32
 
-// The messages as UTF-16, each line ending in CR LF, for a console.
+// The messages as UTF-16, for a console.
 struct wide_messages {
 	wchar_t title_line[converted_message_size];
 	wchar_t instruction_line[converted_message_size];
 	wchar_t progress_line[converted_message_size];
-	wchar_t seconds_format[converted_message_size];
+	wchar_t seconds_suffix[converted_message_size];
 };
 
 // Returns whether standard output is a console.
@@ -89,7 +85,7 @@ struct converted_messages {
 	char title_line[converted_message_size];
 	char instruction_line[converted_message_size];
 	char progress_line[converted_message_size];
-	char seconds_format[converted_message_size];
+	char seconds_suffix[converted_message_size];
 };
 
 // Returns the character set of the user's locale (read from its name when

@@ -253,7 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 	std::fclose(out_file);
 
 	const std::string prompt = std::string(shift_jis::title_line) + shift_jis::instruction_line;
-	const std::string seconds_suffix = std::string(shift_jis::seconds_format).substr(3);
+	const std::string seconds_suffix = std::string(shift_jis::seconds_suffix);
 	reader r{output};
 	r.expect(prompt, "the first prompt", input);
 	for (const std::string& line : lines) {

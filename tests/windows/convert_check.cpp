@@ -1,7 +1,7 @@
 // A check of the Windows build's own conversion of the messages, run under
 // Wine where the unit tests cannot go: converted from code page 932 to
-// UTF-16 with the host's code page tables, each message must be its text
-// with a CR LF line end. Exits with status 0 when all are, 1 otherwise.
+// UTF-16 with the host's code page tables, each message must be its text.
+// Exits with status 0 when all are, 1 otherwise.
 #include <cstdio>
 #include <cwchar>
 #include <windows.h>
@@ -11,7 +11,7 @@
 
 namespace {
 
-// Returns whether wide is text, its line feed made CR LF.
+// Returns whether wide is text.
 bool same_text(const wchar_t* wide, const char* text)
 {
 	wchar_t expected[soinsu::converted_message_size];
@@ -20,9 +20,6 @@ bool same_text(const wchar_t* wide, const char* text)
 	if (length < 2) {
 		return false;
 	}
-	expected[length - 2] = L'\r';
-	expected[length - 1] = L'\n';
-	expected[length] = L'\0';
 	return std::wcscmp(wide, expected) == 0;
 }
 
@@ -36,7 +33,7 @@ int main()
 		return 1;
 	}
 	const wchar_t* const got[] = {wide.title_line, wide.instruction_line, wide.progress_line,
-	                              wide.seconds_format};
+	                              wide.seconds_suffix};
 	int failed = 0;
 	for (int i = 0; i < 4; ++i) {
 		if (!same_text(got[i], soinsu::test::message_texts[i])) {

@@ -1,13 +1,14 @@
 // Writing the messages: as Shift_JIS bytes, converted for the terminal on
 // standard output, or on a Windows console as UTF-16 text. How is chosen
 // once, by choose_messages, before anything is written.
-#include "soinsu/messages.hpp"
+#include "soinsu/message_output.hpp"
 
-#include <algorithm>
-#include <cerrno>
-#include <cstdio>
+#include <charconv>
+#include <cstring>
 #include <string_view>
 
+#include "console_streams.hpp"
+#include "soinsu/messages.hpp"
 #include "soinsu/terminal_text.hpp"
 
 #ifdef _WIN32
@@ -57,23 +58,27 @@ void write_message(output_stream& out, message_line line)
 
 void write_seconds_line(output_stream& out, long seconds)
 {
+	char digits[24]; // a long's digits and sign
+	const auto [end, failed] = std::to_chars(digits, digits + sizeof digits, seconds);
+	const std::string_view number(digits, failed == std::errc{} ? static_cast<std::size_t>(end - digits) : 0);
 #ifdef _WIN32
 	if (on_console) {
-		wchar_t text[converted_message_size + 16]; // the text and up to 11 characters of digits and sign
-		if (std::swprintf(text, sizeof text / sizeof text[0], wide.seconds_format, seconds) < 0) {
-			out.error = EIO;
-			return;
+		wchar_t text[sizeof digits + converted_message_size];
+		std::size_t length = 0;
+		for (const char digit : number) {
+			text[length++] = static_cast<wchar_t>(digit);
 		}
+		std::wcscpy(text + length, wide.seconds_suffix);
 		put_console(out, text);
 		return;
 	}
 #endif
-	// The format holds one %ld, checked when it was converted.
-	char text[converted_message_size + 16];
+	char text[sizeof digits + converted_message_size];
 	static_assert(sizeof text <= stream_buffer_size, "a seconds line goes out in one piece");
-	const int length = std::snprintf(text, sizeof text, chosen.seconds_format, seconds);
-	put(out, std::string_view(
-	             text, static_cast<std::size_t>(std::clamp(length, 0, static_cast<int>(sizeof text) - 1))));
+	std::memcpy(text, number.data(), number.size());
+	const std::size_t suffix = std::strlen(chosen.seconds_suffix);
+	std::memcpy(text + number.size(), chosen.seconds_suffix, suffix);
+	put(out, std::string_view(text, number.size() + suffix));
 }
 
 } // namespace soinsu

@@ -50,14 +50,15 @@ add_custom_command(OUTPUT ${third_party}
 	DEPENDS ${packages}/node_modules/.package-lock.json ${font_licence}
 		${PROJECT_SOURCE_DIR}/cmake/third_party_licenses.cmake)
 
-add_custom_command(OUTPUT ${page}/index.html ${page}/xterm.css ${page}/LICENSE.txt ${page}/soinsu.js
-	COMMAND ${CMAKE_COMMAND} -E copy ${web}/index.html ${page}/index.html
+# The page, its version the project's.
+configure_file(${web}/index.html ${page}/index.html @ONLY)
+add_custom_command(OUTPUT ${page}/xterm.css ${page}/LICENSE.txt ${page}/soinsu.js
 	COMMAND ${CMAKE_COMMAND} -E copy ${packages}/node_modules/@xterm/xterm/css/xterm.css ${page}/xterm.css
 	COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/LICENSE ${page}/LICENSE.txt
 	COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:soinsu> ${page}/soinsu.js
-	DEPENDS ${web}/index.html ${packages}/node_modules/.package-lock.json ${PROJECT_SOURCE_DIR}/LICENSE soinsu)
+	DEPENDS ${packages}/node_modules/.package-lock.json ${PROJECT_SOURCE_DIR}/LICENSE soinsu)
 
-add_custom_target(web_page ALL DEPENDS ${page}/page.js ${page}/index.html ${page}/font.css ${third_party})
+add_custom_target(web_page ALL DEPENDS ${page}/page.js ${page}/soinsu.js ${page}/font.css ${third_party})
 
 # The README's picture of the page, remade from the real page whenever it
 # changes: cmake --build --preset web --target screenshot.

@@ -102,7 +102,7 @@ namespace {
 // has gone out, 1 when some of it could not.
 int finish(output_stream& out)
 {
-	return flush(out) ? EXIT_SUCCESS : failed("write error", out.error);
+	return flush(out) ? EXIT_SUCCESS : report_failure("write error", out.error);
 }
 
 // Writes the echo, when there is one, and the line end after it.
@@ -133,10 +133,10 @@ int run_console(input_stream& in, output_stream& out, factor_step step)
 		// Nothing more is read or factored once an answer has been lost,
 		// and a line torn by a failed read is no query.
 		if (out.error != 0) {
-			return failed("write error", out.error);
+			return report_failure("write error", out.error);
 		}
 		if (in.error != 0) {
-			return failed("read error", in.error);
+			return report_failure("read error", in.error);
 		}
 		if (!got_line) {
 			if (in.at_terminal) {
@@ -148,7 +148,7 @@ int run_console(input_stream& in, output_stream& out, factor_step step)
 		const std::int32_t start = clock_ms();
 		write_message(out, message_line::progress);
 		if (out.error != 0) {
-			return failed("write error", out.error);
+			return report_failure("write error", out.error);
 		}
 
 		const std::int32_t value = decimal_value(line_buffer);

@@ -12,7 +12,7 @@
 #include "line_editor.hpp"
 #include "soinsu/message_output.hpp"
 #include "soinsu/terminal_text.hpp"
-#include "usage.hpp"
+#include "command_line.hpp"
 
 #ifdef _WIN32
 #include <io.h>
@@ -39,7 +39,7 @@ int close_output(int status)
 	// A file system may report a failed write only when the file is
 	// closed. EINTR there leaves the descriptor closed, its data written.
 	if (status == EXIT_SUCCESS && close(standard_output) != 0 && errno != EINTR) {
-		return failed("write error", errno);
+		return report_failure("write error", errno);
 	}
 #endif
 	return status;

@@ -274,7 +274,7 @@ bool typed_at_terminal()
 }
 #endif
 
-int failed(const char* what, int error)
+int report_failure(const char* what, int error)
 {
 	std::fprintf(stderr, "soinsu: %s: %s\n", what, description(error));
 	return EXIT_FAILURE;

@@ -19,17 +19,14 @@
 // is caught here too.
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <initializer_list>
-#include <iterator>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "gtest/gtest.h"
 
 #include "agreement.hpp"
+#include "expected_path.hpp"
 #include "soinsu/factorize.hpp"
 
 namespace soinsu {
@@ -323,39 +320,13 @@ TEST_P(EveryPath, AgreesOnEveryRowOfThePrimeTable)
 
 INSTANTIATE_TEST_SUITE_P(Fixture, EveryPath, testing::ValuesIn(test::every_path()), test::by_path_name{});
 
-// The path this machine must take, as CI names it from the CPU's own flags
-// in SOINSU_EXPECTED_PATH; the factorizer's choice must match.
-// The path this machine should take, from the CPU's own flags as the
-// kernel reports them, never from the code under test; "" when this build
-// cannot tell (Windows, or a CPU it does not know).
-std::string path_from_the_cpu()
-{
-#if defined(__aarch64__)
-	return "neon"; // every 64-bit ARM CPU has Advanced SIMD
-#elif defined(__wasm_simd128__)
-	return "simd128"; // built for WebAssembly SIMD, which the page requires
-#elif defined(__x86_64__) && !defined(_WIN32)
-	std::ifstream cpuinfo("/proc/cpuinfo");
-	std::string line;
-	while (std::getline(cpuinfo, line)) {
-		if (line.rfind("flags", 0) == 0) {
-			std::istringstream words(line);
-			const std::set<std::string> flags{std::istream_iterator<std::string>(words), {}};
-			return flags.contains("avx512f") ? "avx512" : flags.contains("avx2") ? "avx2" : "sse2";
-		}
-	}
-	return "";
-#else
-	return "";
-#endif
-}
-
+// The path this machine must take, from the CPU's own flags, or as CI
+// names it in SOINSU_EXPECTED_PATH where the CPU is emulated, whose flags
+// the kernel does not see; the factorizer's choice must match.
 TEST(ChosenPath, IsTheOneThisMachineShouldTake)
 {
-	// CI names the path itself where the CPU is emulated, whose flags the
-	// kernel does not see.
 	const char* named = std::getenv("SOINSU_EXPECTED_PATH");
-	const std::string expected = named != nullptr && *named != '\0' ? named : path_from_the_cpu();
+	const std::string expected = named != nullptr && *named != '\0' ? named : test::path_from_the_cpu();
 	if (expected.empty()) {
 		GTEST_SKIP() << "neither SOINSU_EXPECTED_PATH nor this CPU's flags name the path";
 	}

@@ -82,6 +82,6 @@ bool refill(input_stream& in);
 
 // Says on standard error what failed ("write error", "read error") and why,
 // in one line; returns exit status 1.
-int failed(const char* what, int error);
+int report_failure(const char* what, int error);
 
 } // namespace soinsu

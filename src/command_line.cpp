@@ -4,7 +4,7 @@
 // character set their terminal or their locale reads (UTF-16 on a Windows
 // console); everyone else, and anyone whose character set cannot hold
 // Japanese, gets plain ASCII English.
-#include "usage.hpp"
+#include "command_line.hpp"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,6 +20,7 @@
 #include "soinsu/report.hpp"
 #include "soinsu/streams.hpp"
 #include "soinsu/terminal_text.hpp"
+#include "soinsu_version.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -113,8 +114,6 @@ constexpr std::string_view japanese_help =
 #else
     "詳しくはマニュアルをご覧ください: man soinsu\n";
 #endif
-
-constexpr std::string_view version_text = "soinsu 0.40\n";
 
 // What an error of the command line says, in either language: the
 // argument goes between the two halves of the line that names it.
@@ -320,7 +319,7 @@ int answer_numbers(const std::vector<const char*>& numbers, factor_step step)
 		line[length] = '\n';
 		put(out, std::string_view(line, length + 1));
 		if (out.error != 0) {
-			return failed("write error", out.error);
+			return report_failure("write error", out.error);
 		}
 	}
 	return status;
@@ -351,8 +350,8 @@ int answer_arguments(int argc, char** argv, factor_step step)
 	if (arguments.size() == 1 && is_help_or_version(arguments[0])) {
 		const bool sent = arguments[0] == std::string_view("--help")
 		                      ? write_for_reader(standard_output, english_help, japanese_help, error)
-		                      : write_text(standard_output, version_text, error);
-		return sent ? EXIT_SUCCESS : failed("write error", error);
+		                      : write_text(standard_output, "soinsu " + std::string(version) + "\n", error);
+		return sent ? EXIT_SUCCESS : report_failure("write error", error);
 	}
 	// Every option is looked at before anything is answered: a usage
 	// error answers nothing.

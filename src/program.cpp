@@ -8,11 +8,11 @@
 #include <cstdlib>
 #include <string_view>
 
+#include "command_line.hpp"
 #include "console_streams.hpp"
 #include "line_editor.hpp"
 #include "soinsu/message_output.hpp"
 #include "soinsu/terminal_text.hpp"
-#include "command_line.hpp"
 
 #ifdef _WIN32
 #include <io.h>

@@ -7,8 +7,9 @@
 #include <cstdint>
 
 // Every x86-64 CPU has SSE2, every 64-bit ARM CPU NEON, and a WebAssembly
-// build with -msimd128 its 128-bit SIMD. AVX-512 is left
-// out of Windows builds, which no CPU here can test it on.
+// build with -msimd128 its 128-bit SIMD. Windows builds have SSE2 and
+// AVX2 alone: they are tested under Wine on the host's CPU, so a Windows
+// AVX-512 path would be testable here, but it is not built.
 #if defined(__x86_64__) && defined(__SSE2__)
 #define SOINSU_SEARCH_SSE2 1
 #if defined(__GNUC__) || defined(__clang__)

@@ -187,8 +187,7 @@ user_locale read_user_locale(char (&storage)[charset_name_size])
 	} else {
 		found.plain = true;
 	}
-	return found;
-#endif
+#else
 	if (const char* set = std::setlocale(LC_CTYPE, ""); set != nullptr) {
 		found.installed = true;
 		found.plain = std::strcmp(set, "C") == 0 || std::strcmp(set, "POSIX") == 0;
@@ -202,6 +201,7 @@ user_locale read_user_locale(char (&storage)[charset_name_size])
 		// terminal reads; iconv does not need the locale to convert to it.
 		found.charset = charset_of_locale_name(name, storage);
 	}
+#endif
 	return found;
 }
 

@@ -187,8 +187,7 @@ template <class Check> void spread(std::size_t count, Check check)
 	for (std::size_t i = 0; i < count; ++i) {
 		check(i);
 	}
-	return;
-#endif
+#else
 	const std::size_t workers = std::clamp(std::thread::hardware_concurrency(), 1U, 16U);
 	std::vector<std::thread> threads;
 	for (std::size_t w = 0; w < workers; ++w) {
@@ -201,6 +200,7 @@ template <class Check> void spread(std::size_t count, Check check)
 	for (std::thread& thread : threads) {
 		thread.join();
 	}
+#endif
 }
 
 // Returns the first few values whose result on path, got, is refused by

@@ -168,6 +168,19 @@ const ElapsedCase elapsed_cases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Clock, ElapsedBetween, testing::ValuesIn(elapsed_cases));
 
+TEST(OutputStream, WritesATextLongerThanItsBufferWholeAndInOrder)
+{
+	// Pending bytes go first; the long text then goes straight out.
+	std::string long_text(3 * stream_buffer_size + 5, 'x');
+	long_text.back() = '\n';
+	const std::string output = test::written_by([&](output_stream& out) {
+		put(out, "12");
+		put(out, long_text);
+		put(out, "34");
+	});
+	EXPECT_EQ(output, "12" + long_text + "34");
+}
+
 // The query values the loop handed to its factoring step.
 std::vector<std::int32_t> stepped;
 

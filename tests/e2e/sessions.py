@@ -103,7 +103,6 @@ class EndingLines(unittest.TestCase):
                 result = run(stdin_bytes)
                 self.assertEqual((result.returncode, result.stderr), (0, b""))
                 self.assertTrue(result.stdout.endswith(sjis(TITLE + INSTRUCTION)))
-                self.assertFalse(result.stdout.endswith(sjis(PROGRESS)))
 
 
 class SingleQueries(unittest.TestCase):

@@ -43,7 +43,7 @@ struct result {
 
 // The plain loop, a remainder per tested divisor, the bound from the
 // query, every divisor tested again for as long as it divides.
-inline result reference(std::int32_t query_value)
+inline result plain_loop(std::int32_t query_value)
 {
 	result r{{}, 0};
 	std::int32_t rest = query_value;

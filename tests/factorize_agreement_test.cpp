@@ -297,7 +297,7 @@ struct fixture {
 	std::vector<std::int32_t> values = fixture_values();
 	std::vector<test::result> expected = [this] {
 		std::vector<test::result> results(values.size());
-		test::spread(values.size(), [&](std::size_t i) { results[i] = test::reference(values[i]); });
+		test::spread(values.size(), [&](std::size_t i) { results[i] = test::plain_loop(values[i]); });
 		return results;
 	}();
 };

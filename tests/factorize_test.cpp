@@ -1,5 +1,5 @@
 // The factorizer: the worked examples, the limits of 32 bits, and a sweep
-// checked against a plain reference factorization.
+// checked against trial division by every number up to the root.
 #include <cstdint>
 #include <ostream>
 #include <string>
@@ -106,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(PrimePowers, FactorizePowerOfTwo, testing::Range(1, 31)
 
 // The factorization by the plainest means: 64-bit trial division by every
 // number up to the square root.
-rows reference_rows(std::int64_t n)
+rows rows_by_trial_division(std::int64_t n)
 {
 	rows result;
 	for (std::int64_t p = 2; p * p <= n; ++p) {
@@ -126,7 +126,7 @@ rows reference_rows(std::int64_t n)
 
 // The echo is the largest prime factor exactly when it is odd and its
 // square is above the number.
-std::string reference_echo(std::int64_t n, const rows& factors)
+std::string echo_by_its_rule(std::int64_t n, const rows& factors)
 {
 	if (factors.empty()) {
 		return "";
@@ -135,14 +135,15 @@ std::string reference_echo(std::int64_t n, const rows& factors)
 	return p % 2 == 1 && p * p > n ? std::to_string(p) : "";
 }
 
-// Checks every value of the sweep against the reference.
-void expect_matches_reference(const std::vector<std::int32_t>& values)
+// Checks every value of the sweep against trial division by every number
+// and the rule of the echo, which know nothing of the factorizer's loop.
+void expect_matches_trial_division(const std::vector<std::int32_t>& values)
 {
 	for (const std::int32_t value : values) {
-		const rows expected = reference_rows(value);
+		const rows expected = rows_by_trial_division(value);
 		const outcome got = factor(value);
 		ASSERT_EQ(got.table_rows, expected) << "for " << value;
-		ASSERT_EQ(got.echo, reference_echo(value, expected)) << "for " << value;
+		ASSERT_EQ(got.echo, echo_by_its_rule(value, expected)) << "for " << value;
 	}
 }
 
@@ -152,7 +153,7 @@ TEST(FactorizeSweep, MatchesReferenceForSmallValues)
 	for (std::int32_t value = 1; value <= 20000; ++value) {
 		values.push_back(value);
 	}
-	expect_matches_reference(values);
+	expect_matches_trial_division(values);
 }
 
 TEST(FactorizeSweep, MatchesReferenceAroundSquaresOfPrimes)
@@ -164,7 +165,7 @@ TEST(FactorizeSweep, MatchesReferenceAroundSquaresOfPrimes)
 		}
 		values.push_back(p * (p + 2));
 	}
-	expect_matches_reference(values);
+	expect_matches_trial_division(values);
 }
 
 TEST(FactorizeSweep, MatchesReferenceNearTheLargestValue)
@@ -173,7 +174,7 @@ TEST(FactorizeSweep, MatchesReferenceNearTheLargestValue)
 	for (std::int32_t value = INT32_MAX; value > INT32_MAX - 300; --value) {
 		values.push_back(value);
 	}
-	expect_matches_reference(values);
+	expect_matches_trial_division(values);
 }
 
 TEST(DivisorBound, IsTheFloorOfTheSquareRootAroundEverySquare)

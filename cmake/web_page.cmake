@@ -3,8 +3,38 @@
 # the terminal's style sheet, the font, and the licences, all in page/ of the build
 # tree; the npm packages are those of web/package-lock.json, installed by
 # npm ci. The page loads nothing from another host.
+#
+# The page alone needs npm, fonttools and the Noto CJK font: without them
+# soinsu.js, the program under node, is still built and tested, and the
+# page is left out, unless SOINSU_REQUIRE_PAGE (the package-web preset) or
+# SOINSU_REQUIRE_TEST_TOOLS says it must be there.
 
-find_program(NPM_PROGRAM npm REQUIRED)
+option(SOINSU_REQUIRE_PAGE "Fail the configuration when the web page cannot be built" OFF)
+find_program(NPM_PROGRAM npm)
+find_program(PYFTSUBSET_PROGRAM pyftsubset)
+# Debian's, Fedora's and Arch's folders for the font and its licence.
+find_file(NOTO_CJK_COLLECTION NotoSansCJK-Regular.ttc
+	PATHS /usr/share/fonts /usr/local/share/fonts
+	PATH_SUFFIXES opentype/noto noto-cjk google-noto-cjk opentype/noto-cjk NO_CMAKE_FIND_ROOT_PATH)
+find_file(NOTO_CJK_COPYRIGHT NAMES copyright LICENSE
+	PATHS /usr/share/doc/fonts-noto-cjk /usr/share/licenses/google-noto-sans-cjk-fonts
+	/usr/share/licenses/noto-fonts-cjk NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
+set(SOINSU_WEB_PAGE ON)
+foreach(needed IN ITEMS NPM_PROGRAM PYFTSUBSET_PROGRAM NOTO_CJK_COLLECTION NOTO_CJK_COPYRIGHT)
+	if(NOT ${needed})
+		set(SOINSU_WEB_PAGE OFF)
+		set(missing_for_page "${missing_for_page} ${needed}")
+	endif()
+endforeach()
+if(NOT SOINSU_WEB_PAGE)
+	set(why "the web page needs${missing_for_page} (Debian: npm fonttools python3-brotli fonts-noto-cjk)")
+	if(SOINSU_REQUIRE_PAGE OR SOINSU_REQUIRE_TEST_TOOLS)
+		message(FATAL_ERROR "${why}")
+	endif()
+	message(STATUS "${why}: the page and its browser test left out; soinsu.js is built")
+	return()
+endif()
+
 set(page ${PROJECT_BINARY_DIR}/page)
 set(packages ${PROJECT_BINARY_DIR}/page-packages)
 set(web ${PROJECT_SOURCE_DIR}/web)
@@ -27,11 +57,6 @@ add_custom_command(OUTPUT ${page}/page.js
 # The page's font: a subset of Debian's Noto Sans Mono CJK JP for what the
 # program and the page write, made from the program's own output under
 # node and from the page's files.
-find_program(PYFTSUBSET_PROGRAM pyftsubset REQUIRED)
-find_file(NOTO_CJK_COLLECTION NotoSansCJK-Regular.ttc PATHS /usr/share/fonts/opentype/noto NO_CMAKE_FIND_ROOT_PATH
-	REQUIRED)
-find_file(NOTO_CJK_COPYRIGHT copyright PATHS /usr/share/doc/fonts-noto-cjk NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH
-	REQUIRED)
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(font_licence ${PROJECT_BINARY_DIR}/font-licence.txt)
 set(page_texts ${web}/index.html ${web}/page.js ${web}/line_editor.js)

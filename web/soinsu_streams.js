@@ -6,17 +6,21 @@
 // next bytes or to null at the end of the input, and Module.soinsuOutput,
 // which takes a stream number and bytes; under node, without them, the
 // process's own standard streams are used, and their failures are the
-// program's to report, as natively: a failed write returns its errno, a
-// vanished reader ends the process with 141 as SIGPIPE would (node
-// ignores SIGPIPE, so it is an exit with that status), a full pipe is
-// waited on, and a directory is a read error. A closed stream cannot be
-// told: node opens /dev/null in its place before any script runs.
+// program's to report, as natively: a failed read or write returns its
+// errno (a standard input opened for writing alone, as under nohup, is
+// EBADF), a vanished reader ends the process with 141 as SIGPIPE would
+// (node ignores SIGPIPE, so it is an exit with that status), a full pipe
+// is waited on, ever more rarely while it stays full, and a directory is a
+// read error. A closed stream cannot be told: node opens /dev/null in its
+// place before any script runs.
 mergeInto(LibraryManager.library, {
+  $soinsuStreams__deps: ['$ERRNO_CODES'],
   $soinsuStreams: {
     left: null, // bytes of input read ahead and not yet handed over
     queue: [],
     waiter: null,
     ended: false,
+    failed: null, // the errno of a failed read of node's standard input
     started: false,
     directory: null, // whether node's standard input is a directory, once asked
 
@@ -36,19 +40,26 @@ mergeInto(LibraryManager.library, {
             wake();
           }
         });
-        process.stdin.on('end', function () {
+        var stop = function () {
           streams.ended = true;
           if (streams.waiter) {
             var wake = streams.waiter;
             streams.waiter = null;
             wake();
           }
+        };
+        process.stdin.on('end', stop);
+        process.stdin.on('error', function (error) {
+          streams.failed = ERRNO_CODES[error.code] || {{{ cDefine('EIO') }}};
+          stop();
         });
       }
       return new Promise(function (resolve) {
         var give = function () {
           if (streams.queue.length) {
             resolve(streams.queue.shift());
+          } else if (streams.failed !== null) {
+            resolve({ failed: streams.failed });
           } else if (streams.ended) {
             resolve(null);
           } else {
@@ -68,12 +79,14 @@ mergeInto(LibraryManager.library, {
       }
       var fs = require('fs');
       var at = 0;
+      var waits = 0;
       while (at < bytes.length) {
         try {
           at += fs.writeSync(fd, bytes, at, bytes.length - at);
+          waits = 0;
         } catch (error) {
           if (error.code === 'EAGAIN') {
-            soinsuStreams.pause(); // a full pipe: wait for the reader, without spinning
+            soinsuStreams.pause(waits++); // a full pipe: wait for the reader, without spinning
           } else if (error.code === 'EPIPE') {
             process.exit(141);
           } else if (at > 0) {
@@ -86,8 +99,11 @@ mergeInto(LibraryManager.library, {
       return { written: at };
     },
 
-    pause: function () {
-      Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, 10);
+    // Waits before the next try at a full pipe: node cannot wait for a
+    // descriptor to be writable, so the waits grow from 1 ms to 100 ms
+    // while the pipe stays full.
+    pause: function (waits) {
+      Atomics.wait(new Int32Array(new SharedArrayBuffer(4)), 0, 0, Math.min(100, 1 << Math.min(waits, 7)));
     },
 
   },
@@ -105,7 +121,7 @@ mergeInto(LibraryManager.library, {
     return 0;
   },
 
-  fd_read__deps: ['$soinsuStreams'],
+  fd_read__deps: ['$soinsuStreams', '$ERRNO_CODES'],
   fd_read: function (fd, iov, iovcnt, pnum) {
     if (fd !== 0) {
       return {{{ cDefine('EBADF') }}}; // the program reads nothing else
@@ -136,7 +152,11 @@ mergeInto(LibraryManager.library, {
         fill(soinsuStreams.left);
       } else {
         soinsuStreams.next().then(function (bytes) {
-          fill(bytes && bytes.length ? bytes : null);
+          if (bytes && bytes.failed) {
+            wakeUp(bytes.failed);
+          } else {
+            fill(bytes && bytes.length ? bytes : null);
+          }
         });
       }
     });

@@ -1,6 +1,6 @@
 """Fault tests on the built program: broken, hostile and endless streams.
 
-Usage: faults.py SOINSU [--sanitized | --emulator COMMAND]
+Usage: faults.py SOINSU [--sanitized | --emulator COMMAND | --node-command]
 
 Each test drives the real executable through pipes, files and terminals,
 and ends every process it starts, whether it passes or not. With
@@ -9,12 +9,14 @@ checked, since the sanitizer's own shadow memory dwarfs the program's.
 With --emulator (node, for the WebAssembly build), SOINSU is run by the
 command given, and only the failed streams are tried: there a vanished
 reader ends it with status 141, since node cannot die of SIGPIPE, and a
-closed stream is not tried.
+closed stream is not tried. With --node-command, SOINSU is that build as
+a command of its own, as npm installs it, and is tried alike.
 """
 
 import itertools
 import os
 import random
+import select
 import signal
 import subprocess
 import sys
@@ -136,6 +138,26 @@ class OrdinaryEnds(unittest.TestCase):
                 self.assertEqual((result.returncode, result.stderr), (0, b""))
                 self.assertEqual(result.stdout, expected)
 
+    def test_zero_ends_it_while_its_input_is_still_open(self):
+        program = subprocess.Popen([SOINSU], stdin=subprocess.PIPE, stdout=subprocess.PIPE, env=ENV)
+        try:
+            program.stdin.write(b"12\n0\n")
+            program.stdin.flush()  # and left open, as a driving script leaves it
+            shown = bytearray()
+            deadline = time.monotonic() + 30
+            while time.monotonic() < deadline:
+                ready, _, _ = select.select([program.stdout], [], [], 0.1)
+                chunk = os.read(program.stdout.fileno(), 65536) if ready else b""
+                if ready and not chunk:
+                    break
+                shown += chunk
+            else:
+                self.fail("the program went on after 0, its input still open")
+            self.assertEqual(bytes(shown), PROMPT + answered(12) + PROGRESS)
+            self.assertEqual(program.wait(timeout=30), 0)
+        finally:
+            end(program)
+
 
 class FailedStreams(unittest.TestCase):
     """A read or write that fails ends the program with status 1 and says why."""
@@ -253,6 +275,13 @@ class VanishingReader(unittest.TestCase):
                     end(program, feeder)
 
 
+def cpu_ticks(pid):
+    """The CPU time that process pid and its threads have used, in clock ticks."""
+    with open(f"/proc/{pid}/stat") as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime, stime
+
+
 class FullPipes(unittest.TestCase):
     def test_full_non_blocking_pipe_is_waited_on(self):
         # The reader comes a second late: the writes meet a full pipe that
@@ -265,7 +294,13 @@ class FullPipes(unittest.TestCase):
         try:
             program.stdin.write(queries)
             program.stdin.close()
+            # While the pipe stays full the program waits, and a wait that
+            # spins would take the CPU for all of it: it may take a fraction.
             time.sleep(1)
+            before = cpu_ticks(program.pid)
+            time.sleep(2)
+            spent = cpu_ticks(program.pid) - before
+            self.assertLess(spent, os.sysconf("SC_CLK_TCK") // 2, "the wait for a full pipe spins")
             with os.fdopen(reader, "rb") as output:
                 shown = output.read()
             self.assertEqual(program.wait(timeout=60), 0)
@@ -410,10 +445,12 @@ if __name__ == "__main__":
     if len(sys.argv) > 1 and sys.argv[1] == "--sanitized":
         SANITIZED = True
         sys.argv.pop(1)
-    elif len(sys.argv) > 2 and sys.argv[1] == "--emulator":
-        scratch = tempfile.mkdtemp()
-        SOINSU = emulated(sys.argv[2], SOINSU, scratch)
-        del sys.argv[1:3]
+    elif len(sys.argv) > 1 and sys.argv[1] in ("--emulator", "--node-command"):
+        # The WebAssembly build under node, or as the command npm installs.
+        if sys.argv[1] == "--emulator":
+            SOINSU = emulated(sys.argv[2], SOINSU, tempfile.mkdtemp())
+            del sys.argv[2]
+        del sys.argv[1]
         SIGPIPE_STATUS = 128 + signal.SIGPIPE
         # node opens /dev/null in place of a closed standard stream before
         # the program starts, which then cannot tell.

@@ -1,6 +1,6 @@
 """Whole sessions on the built program, compared byte for byte.
 
-Usage: sessions.py SOINSU [--wine LOADER | --emulator COMMAND]
+Usage: sessions.py SOINSU [--wine LOADER | --emulator COMMAND | --node-command]
 
 The golden sessions in sessions/ hold the input as it is piped in and the
 expected output written readably in UTF-8; the output the program must
@@ -10,6 +10,8 @@ for the lines that end the program and the lines that are one query.
 With --wine, SOINSU is a Windows build run by the Wine loader named; its
 text-mode output has "\r\n" line ends, which the expected bytes get too.
 With --emulator, SOINSU is run by the command given (qemu-aarch64, say).
+With --node-command, SOINSU is the WebAssembly build as a command of its
+own, as npm installs it.
 """
 
 import locale as pylocale
@@ -26,6 +28,7 @@ import texts
 from texts import INSTRUCTION, PROGRESS, TITLE
 
 COMMAND = []
+NODE_BUILD = False  # the WebAssembly build, run by node
 LINE_END = b"\n"
 HERE = pathlib.Path(__file__).resolve().parent
 
@@ -256,7 +259,7 @@ class Languages(unittest.TestCase):
     def setUp(self):
         if LINE_END != b"\n":
             self.skipTest("Windows takes the language from the user's display language")
-        if os.path.basename(COMMAND[0]) in ("node", "nodejs"):
+        if NODE_BUILD:
             self.skipTest("the web build takes the language from the browser")
 
     def run_with(self, variables, arguments=(), stdin_bytes=b""):
@@ -314,5 +317,9 @@ if __name__ == "__main__":
         del sys.argv[1:3]
     elif len(sys.argv) > 2 and sys.argv[1] == "--emulator":
         COMMAND[0:0] = shlex.split(sys.argv[2])
+        NODE_BUILD = os.path.basename(COMMAND[0]) in ("node", "nodejs")
         del sys.argv[1:3]
+    elif len(sys.argv) > 1 and sys.argv[1] == "--node-command":
+        NODE_BUILD = True
+        del sys.argv[1]
     unittest.main(verbosity=2)

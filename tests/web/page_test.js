@@ -223,10 +223,25 @@ async function longPastes(browser, url) {
   await paste(page, '1\r'.repeat(2000));
   await page.keyboard.type('12345\r', { delay: 100 });
   await waitForText(page, '12345 =3*5*823');
+  // The page keeps painting while the paste is answered: the longest gap
+  // between two frames stays far from what a page that never gives the
+  // browser back shows (seconds).
+  await page.evaluate(() => {
+    let last = performance.now();
+    window.longestGap = 0;
+    const frame = (now) => {
+      window.longestGap = Math.max(window.longestGap, now - last);
+      last = now;
+      requestAnimationFrame(frame);
+    };
+    requestAnimationFrame(frame);
+  });
   await paste(page, '5\r'.repeat(200000));
   await typeLine(page, '3');
   await page.waitForFunction(() => document.querySelector('.xterm-rows').textContent.includes('3 =3'),
     { timeout: 240000, polling: 200 });
+  const gap = await page.evaluate(() => window.longestGap);
+  assert.ok(gap < 1000, `the page painted nothing for ${Math.round(gap)} ms of the paste`);
   await page.close();
 }
 

@@ -53,7 +53,8 @@ function drawn(text) {
 // character that does not fit goes to the next row; col is columns when
 // the row is full and the next character will wrap.
 function advance(from, text, columns) {
-  let { row, col } = from;
+  let row = from.row;
+  let col = from.col;
   for (const character of text) {
     const width = is_wide(character.codePointAt(0)) ? 2 : 1;
     if (col + width > columns) {
@@ -404,6 +405,21 @@ export class LineEditor {
     this.browsed = to;
     const text = to === this.history.length ? this.draft : this.history[to];
     this.edit(text, 0, text.length);
+  }
+
+  // Draws the line being read again, from the start of the row the
+  // cursor is on: after a stop, the shell has moved the cursor there.
+  redraw() {
+    if (this.reading === null) {
+      return;
+    }
+    this.tail = '';
+    this.start = { row: 0, col: 0 };
+    this.at = this.start;
+    const text = drawn(this.text);
+    this.write(text);
+    this.at = advance(this.at, text, this.screen.columns());
+    this.move(this.cursor);
   }
 
   // Ends the waiting read, which nothing will answer, showing ^C on its line.

@@ -29,6 +29,9 @@ mergeInto(LibraryManager.library, {
       if (Module['soinsuInput']) {
         return Module['soinsuInput']();
       }
+      if (Module['soinsuTerminal']) {
+        return Module['soinsuTerminal'].read(); // node at a terminal: its line editor
+      }
       var streams = soinsuStreams;
       if (!streams.started) {
         streams.started = true;
@@ -76,6 +79,9 @@ mergeInto(LibraryManager.library, {
       if (Module['soinsuOutput']) {
         Module['soinsuOutput'](fd, bytes);
         return { written: bytes.length };
+      }
+      if (fd === 1 && Module['soinsuTerminal']) {
+        Module['soinsuTerminal'].noted(bytes);
       }
       var fs = require('fs');
       var at = 0;

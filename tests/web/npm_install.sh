@@ -2,7 +2,8 @@
 # The npm package as a node user meets it: installed from its tarball into
 # a scratch prefix with nothing fetched, it must hold what it promises and
 # no install script, and its soinsu command must pass the golden sessions,
-# the command line's tables and the failed streams, as node soinsu.js does.
+# the command line's tables and the failed streams, as node soinsu.js does,
+# and edit lines at a terminal.
 # Usage: npm_install.sh TARBALL
 set -euo pipefail
 tarball=$(realpath "$1")
@@ -25,3 +26,4 @@ got=$("$soinsu" 360)
 [[ -f $prefix/share/man/man1/soinsu.1 ]] || { echo "the man page was not installed" >&2; exit 1; }
 python3 "$here/e2e/sessions.py" "$soinsu" --node-command
 python3 "$here/e2e/faults.py" "$soinsu" --node-command
+python3 "$here/web/node_terminal.py" "$soinsu"

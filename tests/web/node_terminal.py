@@ -1,0 +1,85 @@
+"""The WebAssembly build under node at a terminal, on a pty the test drives
+itself: the page's line editor reads the lines, in raw mode, and the
+terminal is put back however the program ends.
+
+Usage: node_terminal.py SOINSU   (the command npm installs, or any script
+that runs the build under node in its own process)
+"""
+
+import os
+import signal
+import sys
+import termios
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
+import pty_promises  # noqa: E402
+from pty_promises import PROMPT_UTF8, Job, Pty, locale_env, sane  # noqa: E402
+
+SOINSU = ""
+
+
+class NodeAtATerminal(unittest.TestCase):
+    def start(self):
+        terminal = Pty([SOINSU], locale_env(LANG="C.UTF-8"))
+        self.addCleanup(terminal.close)
+        terminal.read_until(PROMPT_UTF8)
+        terminal.wait_for_editing()
+        return terminal
+
+    def test_keys_edit_the_line(self):
+        # (keys, the product line they give), typed in one session.
+        cases = [
+            (b"1234\x1b[D\x1b[D9\x1b[H7\x1b[F1\r", b"7129341 =3^2*17^2*2741"),
+            (b"23\x01" + b"1\x05" + b"4\r", b"1234 =2*617"),
+            (b"9125\x1b[1~\x1b[3~\r", b"125 =5^3"),
+            (b"1234\x7f\x7f\r", b"12 =2^2*3"),
+            (b"999\x1597\r", b"97 =97"),
+            (b"\x1b[A\x1b[A\r", b"12 =2^2*3"),  # Up twice: the numbers typed before
+            (b"12\xff3\r", b"12 =2^2*3"),  # an undecodable byte reaches the program as it came
+        ]
+        terminal = self.start()
+        for count, (keys, product) in enumerate(cases, start=1):
+            with self.subTest(keys=keys):
+                terminal.type(keys)
+                shown_before = sum(1 for _, earlier in cases[:count] if earlier == product)
+                terminal.read_until(product, times=shown_before)
+                terminal.read_until(PROMPT_UTF8, times=count + 1)
+        terminal.type(b"\x04")
+        status, _, modes = terminal.finish()
+        self.assertEqual(status, 0)
+        self.assertTrue(sane(modes), f"the terminal was left in {modes:#o}")
+
+    def test_ctrl_c_and_signals_end_it_with_the_terminal_put_back(self):
+        for typed, number in ((b"\x03", signal.SIGINT), (None, signal.SIGTERM), (None, signal.SIGHUP)):
+            with self.subTest(signal=signal.Signals(number).name):
+                terminal = self.start()
+                terminal.type(b"12")
+                terminal.read_until(b"12")
+                if typed:
+                    terminal.type(typed)
+                else:
+                    terminal.process.send_signal(number)
+                status, _, modes = terminal.finish()
+                self.assertEqual(status, -number)
+                self.assertTrue(sane(modes), f"the terminal was left in {modes:#o}")
+
+    def test_ctrl_z_stops_it_with_the_terminal_put_back(self):
+        pty_promises.SOINSU = SOINSU
+        job = Job(self, locale_env(LANG="C.UTF-8"))
+        job.terminal.read_until(PROMPT_UTF8)
+        job.terminal.wait_for_editing()
+        job.terminal.type(b"5")
+        job.terminal.read_until(b"5")
+        job.terminal.type(b"\x1a")
+        job.stopped_with_the_terminal_sane(self)
+        job.foreground()
+        job.terminal.type(b"6\r")
+        job.terminal.read_until(b"56 =2^3*7")
+        self.assertEqual(job.quit(), b"0")
+        self.assertTrue(sane(termios.tcgetattr(job.terminal.master)[3]))
+
+
+if __name__ == "__main__":
+    SOINSU = os.path.abspath(sys.argv.pop(1))
+    unittest.main(verbosity=2)

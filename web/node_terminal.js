@@ -1,0 +1,156 @@
+// Typed lines under node at a terminal: when standard input and output
+// are both terminals and the locale reads UTF-8, the page's own line
+// editor (line_editor.js) reads them, with the terminal in raw mode, as
+// libedit reads them natively. The bytes typed reach the program as a
+// pipe carries them: UTF-8 is decoded for the editor, a byte that does not
+// decode travels as U+DC80 to U+DCFF, and each comes back as it came.
+// Ctrl-C ends the program by SIGINT and Ctrl-Z stops it, the terminal put
+// back first; so does every signal that ends it, and every way out.
+if (typeof process === 'object' && typeof process.versions === 'object' && process.versions.node &&
+    !Module['soinsuInput'] && require('tty').isatty(0) && require('tty').isatty(1) &&
+    typeof process.stdin.setRawMode === 'function' && (function () {
+      // The locale as the program reads it: UTF-8 when none is asked for.
+      var name = process.env.LC_ALL || process.env.LC_CTYPE || process.env.LANG || '';
+      return name === '' || ((name === 'C' || name === 'POSIX') && !process.env.LC_ALL) ||
+          /\.utf-?8/i.test(name);
+    })()) {
+  Module['soinsuTerminal'] = (function () {
+    var fs = require('fs');
+    var raw = false;
+    var pending = []; // bytes of a character cut between two reads
+
+    var set_raw = function (on) {
+      if (raw !== on) {
+        try {
+          process.stdin.setRawMode(on);
+          raw = on;
+        } catch (error) {
+          // a terminal that is gone: nothing to put back
+        }
+      }
+    };
+    var put_back = function () {
+      set_raw(false);
+    };
+
+    // Decodes UTF-8, an undecodable byte as U+DC80 to U+DCFF.
+    var decode = function (bytes) {
+      var all = pending.concat(Array.from(bytes));
+      var text = '';
+      var at = 0;
+      pending = [];
+      while (at < all.length) {
+        var first = all[at];
+        var length = first < 0x80 ? 1 : first >= 0xc2 && first < 0xe0 ? 2 : first >= 0xe0 && first < 0xf0 ? 3 :
+            first >= 0xf0 && first < 0xf5 ? 4 : 0;
+        if (length > 1 && at + length > all.length &&
+            all.slice(at + 1).every(function (b) { return (b & 0xc0) === 0x80; })) {
+          pending = all.slice(at); // the rest comes with the next read
+          break;
+        }
+        var code = length === 1 ? first : length === 0 ? -1 : first & (0xff >> (length + 1));
+        for (var i = 1; i < length && code >= 0; i++) {
+          var next = all[at + i];
+          code = (next & 0xc0) === 0x80 ? (code << 6) | (next & 0x3f) : -1;
+        }
+        var least = [0, 0, 0x80, 0x800, 0x10000][length];
+        if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) {
+          text += String.fromCharCode(first < 0x80 ? first : 0xdc00 + first);
+          at += 1;
+        } else {
+          text += String.fromCodePoint(code);
+          at += length;
+        }
+      }
+      return text;
+    };
+
+    // Encodes a line as it was typed, and its line feed.
+    var encode = function (line) {
+      var out = [];
+      for (var character of line) {
+        var code = character.codePointAt(0);
+        if (code >= 0xdc80 && code <= 0xdcff) {
+          out.push(code - 0xdc00);
+        } else {
+          out.push.apply(out, Array.from(Buffer.from(character, 'utf8')));
+        }
+      }
+      out.push(0x0a);
+      return new Uint8Array(out);
+    };
+
+    var end_by = function (signal) {
+      put_back();
+      process.removeAllListeners(signal);
+      process.kill(process.pid, signal);
+    };
+    var editor = new LineEditor({
+      screen: {
+        write: function (text) {
+          try {
+            fs.writeSync(1, text);
+          } catch (error) {
+            // the program's own next write says why
+          }
+        },
+        behind: function () { return false; },
+        caught_up: function () { return Promise.resolve(); },
+        columns: function () { return process.stdout.columns || 80; },
+      },
+      has_character: function () { return true; },
+      on_interrupt: function () {
+        editor.abandon();
+        end_by('SIGINT');
+      },
+    });
+
+    process.on('exit', put_back);
+    ['SIGTERM', 'SIGHUP', 'SIGQUIT', 'SIGUSR2', 'SIGALRM', 'SIGVTALRM', 'SIGPROF', 'SIGXCPU']
+        .forEach(function (signal) {
+          process.on(signal, function () { end_by(signal); });
+        });
+    process.on('SIGCONT', function () {
+      set_raw(true);
+      editor.redraw();
+    });
+    process.stdout.on('resize', function () { editor.resized(); });
+
+    var started = false;
+    return {
+      // Resolves to the next typed line as bytes, or to null at the end.
+      read: function () {
+        if (!started) {
+          started = true;
+          process.stdin.on('data', function (chunk) {
+            var text = decode(chunk);
+            if (text.indexOf('\x1a') >= 0) {
+              // Ctrl-Z: the terminal put back, the program stopped; what
+              // came with it is kept.
+              text = text.split('\x1a').join('');
+              put_back();
+              process.kill(process.pid, 'SIGTSTP');
+            }
+            // A terminal's bytes are keys, however many come at once, as
+            // libedit takes them: each character or escape sequence alone.
+            var key = /\x1b(?:\[[0-?]*[ -\/]*[@-~]|O[^]|[^])?|[^]/gu;
+            var found;
+            while ((found = key.exec(text)) !== null) {
+              editor.take(found[0]);
+            }
+          });
+          process.stdin.on('end', function () { editor.take('\x04'); });
+        }
+        set_raw(true);
+        return editor.read().then(function (line) {
+          return line === null ? null : encode(line);
+        });
+      },
+      // Notes what the program wrote to the terminal, where the line starts.
+      noted: function (bytes) {
+        editor.noted(Buffer.from(bytes).toString('utf8'));
+      },
+      put_back: put_back,
+    };
+  })();
+}

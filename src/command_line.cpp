@@ -19,6 +19,7 @@
 #include "console_streams.hpp"
 #include "soinsu/report.hpp"
 #include "soinsu/streams.hpp"
+#include "soinsu/terminal_locale.hpp"
 #include "soinsu/terminal_text.hpp"
 #include "soinsu_version.hpp"
 

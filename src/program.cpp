@@ -12,6 +12,7 @@
 #include "console_streams.hpp"
 #include "line_editor.hpp"
 #include "soinsu/message_output.hpp"
+#include "soinsu/terminal_locale.hpp"
 #include "soinsu/terminal_text.hpp"
 
 #ifdef _WIN32

@@ -9,6 +9,7 @@
 #include "gtest/gtest.h"
 
 #include "message_texts.hpp"
+#include "soinsu/terminal_locale.hpp"
 #include "soinsu/terminal_text.hpp"
 #include "support.hpp"
 

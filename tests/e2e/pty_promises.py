@@ -227,6 +227,13 @@ class Job:
         self.command("fg")
         self.terminal.wait_for_editing(timeout=10)
 
+    def to_the_background(self):
+        """Stops the job with Ctrl-Z and lets it go on in the background."""
+        self.terminal.type(b"\x1a")
+        self.stopped()
+        self.command("bg")
+        time.sleep(0.2)
+
     def stopped_with_the_terminal_sane(self, test, sent=signal.SIGTSTP):
         """Waits for the stop by sent; checks that the terminal is the
         shell's again, canonical and echoing."""
@@ -464,10 +471,7 @@ class TerminalPromises(unittest.TestCase):
     def test_a_stopped_job_sent_to_the_background_ends_on_sigterm(self):
         job = self.start_job()
         terminal = job.terminal
-        terminal.type(b"\x1a")
-        job.stopped()
-        job.command("bg")
-        time.sleep(0.2)
+        job.to_the_background()
         modes = termios.tcgetattr(terminal.master)[3]
         self.assertTrue(sane(modes), f"a job in the background set the terminal to {modes:#o}")
         os.kill(job.pid, signal.SIGTERM)
@@ -479,10 +483,7 @@ class TerminalPromises(unittest.TestCase):
         # SIGTTIN; kill %1 sends SIGTERM, then SIGCONT.
         job = self.start_job()
         terminal = job.terminal
-        terminal.type(b"\x1a")
-        job.stopped()
-        job.command("bg")
-        time.sleep(0.2)
+        job.to_the_background()
         terminal.type(b"4\n")
         job.stopped_with_the_terminal_sane(self, sent=signal.SIGTTIN)
         os.kill(job.pid, signal.SIGTERM)

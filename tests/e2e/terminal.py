@@ -103,19 +103,25 @@ class JapaneseOnScreen(unittest.TestCase):
         self.session(uninstalled_utf8_locale())
 
 
+def until_it_ends(act):
+    """Starts the program in tmux, acts on the terminal at its prompt, and
+    returns the screen once the program has ended and its status shows."""
+    with tempfile.TemporaryDirectory() as scratch:
+        program = " ".join(shlex.quote(part) for part in COMMAND)
+        terminal = Terminal(f"{program}; echo exit-status=$?; sleep 60", os.path.join(scratch, "tmux.sock"))
+        try:
+            terminal.wait_for("リターンキーを押してください")
+            act(terminal)
+            return terminal.wait_for("exit-status=")
+        finally:
+            terminal.close()
+
+
 class FullWidthDigits(unittest.TestCase):
     def test_full_width_digits_end_the_session_as_on_a_japanese_console(self):
         # Under Wine the console is at code page 437, whose own conversion
         # of typed text would turn them into ASCII digits.
-        with tempfile.TemporaryDirectory() as scratch:
-            program = " ".join(shlex.quote(part) for part in COMMAND)
-            terminal = Terminal(f"{program}; echo exit-status=$?; sleep 60", os.path.join(scratch, "tmux.sock"))
-            try:
-                terminal.wait_for("リターンキーを押してください")
-                terminal.tmux("send-keys", "-t", "soinsu", "３６０", "Enter")
-                shown = terminal.wait_for("exit-status=")
-            finally:
-                terminal.close()
+        shown = until_it_ends(lambda terminal: terminal.tmux("send-keys", "-t", "soinsu", "３６０", "Enter"))
         self.assertIn("exit-status=0", shown)
         self.assertNotIn("360 =", shown)
 
@@ -127,18 +133,13 @@ class ConsoleCtrlC(unittest.TestCase):
         # own tests try it from a shell.
         if not WINE:
             self.skipTest("the Windows console's Ctrl-C; natively, LineEditing tries it")
-        with tempfile.TemporaryDirectory() as scratch:
-            program = " ".join(shlex.quote(part) for part in COMMAND)
-            terminal = Terminal(f"{program}; echo exit-status=$?; sleep 60", os.path.join(scratch, "tmux.sock"))
-            try:
-                terminal.wait_for("リターンキーを押してください")
-                terminal.tmux("send-keys", "-t", "soinsu", "42", "Enter")
-                terminal.wait_for("42 =2*3*7")
-                terminal.wait_for("リターンキーを押してください", times=2)
-                terminal.tmux("send-keys", "-t", "soinsu", "C-c")
-                shown = terminal.wait_for("exit-status=")
-            finally:
-                terminal.close()
+        def answer_42_then_ctrl_c(terminal):
+            terminal.tmux("send-keys", "-t", "soinsu", "42", "Enter")
+            terminal.wait_for("42 =2*3*7")
+            terminal.wait_for("リターンキーを押してください", times=2)
+            terminal.tmux("send-keys", "-t", "soinsu", "C-c")
+
+        shown = until_it_ends(answer_42_then_ctrl_c)
         self.assertNotIn("exit-status=0", shown)
 
 

@@ -75,10 +75,10 @@ constexpr int job_signals[] = {SIGTSTP, SIGCONT, SIGWINCH};
 // The faults, which end it from their handler.
 constexpr int fault_signals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT, SIGSYS, SIGTRAP};
 
-// Sets the terminal to modes, when (after TCSANOW, or TCSADRAIN once the
-// output has gone) with SIGTTOU blocked, unless this process is in the
-// background of the terminal's session; a terminal that is no
-// controlling terminal of this process has no background. Returns
+// Sets the terminal to modes, at once (TCSANOW) or once its output has
+// gone (TCSADRAIN), with SIGTTOU blocked, unless this process is in the
+// background of the terminal's session; a terminal that is not this
+// process's controlling terminal has no background for it. Returns
 // whether the modes were set.
 bool set_modes(const termios& modes, int when)
 {
@@ -110,8 +110,7 @@ void put_back()
 	}
 }
 
-// Takes the editing modes again, after a stop or a signal that did not
-// end the program.
+// Takes the editing modes again when the program goes on after a stop.
 void take_editing_modes()
 {
 	editing = set_modes(editing_modes, TCSADRAIN) ? 1 : 0;

@@ -88,17 +88,17 @@ long read_edited_line(char* buffer, std::size_t size, int& error)
 		if (read && got > 0) {
 			break;
 		}
-		// Nothing read: Ctrl-C or Ctrl-Break took the line away (Windows
-		// says so, Wine may not), and its handler ends the program; else a
-		// failed read, or the end of the input.
 		const DWORD cause = GetLastError();
+		if (!read && cause != ERROR_OPERATION_ABORTED) {
+			error = cause == ERROR_INVALID_HANDLE ? EBADF : EIO;
+			return -1;
+		}
+		// Nothing read: Ctrl-C or Ctrl-Break took the line away (Windows
+		// says so, Wine may not), and its handler ends the program; else
+		// the end of the input.
 		end_if_interrupted();
 		if (cause == ERROR_OPERATION_ABORTED) {
 			continue;
-		}
-		if (!read) {
-			error = cause == ERROR_INVALID_HANDLE ? EBADF : EIO;
-			return -1;
 		}
 		return 0;
 	}

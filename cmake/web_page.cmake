@@ -20,6 +20,7 @@ find_file(NOTO_CJK_COPYRIGHT NAMES copyright LICENSE
 	PATHS /usr/share/doc/fonts-noto-cjk /usr/share/licenses/google-noto-sans-cjk-fonts
 	/usr/share/licenses/noto-fonts-cjk NO_DEFAULT_PATH NO_CMAKE_FIND_ROOT_PATH)
 set(SOINSU_WEB_PAGE ON)
+set(missing_for_page "")
 foreach(needed IN ITEMS NPM_PROGRAM PYFTSUBSET_PROGRAM NOTO_CJK_COLLECTION NOTO_CJK_COPYRIGHT)
 	if(NOT ${needed})
 		set(SOINSU_WEB_PAGE OFF)

@@ -155,19 +155,6 @@ std::wstring widened(std::string_view text)
 	return wide;
 }
 
-#else
-
-// Returns whether name, a locale or language name, is Japanese: "ja",
-// alone or before a territory, a character set or a modifier.
-bool names_japanese(const char* name)
-{
-	return std::strncmp(name, "ja", 2) == 0 && std::strchr("_.@:", name[2]) != nullptr;
-}
-
-#endif
-
-#ifdef _WIN32
-
 // Returns text, UTF-8, in the ANSI code page, which a redirected stream's
 // reader reads back; empty when that code page lacks a character of it.
 std::string in_ansi_code_page(std::string_view text)
@@ -188,6 +175,15 @@ std::string in_ansi_code_page(std::string_view text)
 	WideCharToMultiByte(code_page, WC_NO_BEST_FIT_CHARS, wide.data(), static_cast<int>(wide.size()),
 	                    converted.data(), length, nullptr, nullptr);
 	return converted;
+}
+
+#else
+
+// Returns whether name, a locale or language name, is Japanese: "ja",
+// alone or before a territory, a character set or a modifier.
+bool names_japanese(const char* name)
+{
+	return std::strncmp(name, "ja", 2) == 0 && std::strchr("_.@:", name[2]) != nullptr;
 }
 
 #endif

@@ -67,9 +67,10 @@ struct wide_command_line {
 		for (int at = 0; at < count; ++at) {
 			const wchar_t* argument = wide.get()[at];
 			const int length = WideCharToMultiByte(CP_UTF8, 0, argument, -1, nullptr, 0, nullptr, nullptr);
+			// length counts the terminating zero, which the string keeps apart.
 			std::string utf8(static_cast<std::size_t>(length > 0 ? length : 1), '\0');
 			WideCharToMultiByte(CP_UTF8, 0, argument, -1, utf8.data(), length, nullptr, nullptr);
-			utf8.resize(std::char_traits<char>::length(utf8.c_str()));
+			utf8.resize(utf8.size() - 1);
 			arguments.push_back(std::move(utf8));
 		}
 		for (std::string& argument : arguments) {

@@ -22,9 +22,11 @@
 
 #ifdef SOINSU_LINE_EDITING
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <ctime>
+#include <iterator>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -170,7 +172,7 @@ template <class Each> void every_caught_signal(Each each)
 
 bool is_job_signal(int signal_number)
 {
-	return signal_number == SIGTSTP || signal_number == SIGCONT || signal_number == SIGWINCH;
+	return std::find(std::begin(job_signals), std::end(job_signals), signal_number) != std::end(job_signals);
 }
 
 void install(int signal_number, void (*handler)(int))

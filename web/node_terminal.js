@@ -150,7 +150,6 @@ if (typeof process === 'object' && typeof process.versions === 'object' && proce
       noted: function (bytes) {
         editor.noted(Buffer.from(bytes).toString('utf8'));
       },
-      put_back: put_back,
     };
   })();
 }

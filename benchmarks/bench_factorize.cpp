@@ -6,17 +6,31 @@
 // Beside them, the plain loop of one remainder per odd divisor that the
 // factorizer replaced, on the largest prime.
 //
+// After them it prints the three sets beside GNU factor, found on PATH,
+// as ratios: the factorizer along the chosen path and factor on the same
+// numbers from a file, in --versus-factor=N interleaved rounds (31
+// unless told; 0 for none), so that both meet the same state of the
+// machine. Each time is the least of its rounds, factor's with its
+// start-up (one number) taken off; the ratio is also given as the median
+// of the rounds' own ratios.
+//
 // bench_factorize --write-sets DIR writes the three sets to DIR, one number
 // a line, for the whole-program benchmark to feed to soinsu and to GNU
 // factor; bench_factorize --chosen-path names the path factorize takes.
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <fstream>
 #include <iostream>
 #include <random>
+#include <spawn.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 #include "benchmark/benchmark.h"
@@ -76,6 +90,121 @@ bool write_sets(const std::string& directory)
 	return true;
 }
 
+using seconds = std::chrono::duration<double>;
+
+// Returns the seconds that GNU factor takes on the file of numbers, its
+// output thrown away; a negative figure when it cannot be run or fails.
+double time_gnu_factor(const std::string& numbers)
+{
+	posix_spawn_file_actions_t files;
+	posix_spawn_file_actions_init(&files);
+	posix_spawn_file_actions_addopen(&files, 0, numbers.c_str(), O_RDONLY, 0);
+	posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+	char name[] = "factor";
+	char* const argv[] = {name, nullptr};
+	const auto start = std::chrono::steady_clock::now();
+	pid_t child = 0;
+	const int failed = posix_spawnp(&child, name, &files, nullptr, argv, environ);
+	posix_spawn_file_actions_destroy(&files);
+	int status = 0;
+	if (failed != 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) ||
+	    WEXITSTATUS(status) != 0) {
+		return -1;
+	}
+	return seconds(std::chrono::steady_clock::now() - start).count();
+}
+
+// Returns the seconds the chosen path takes on every value, once.
+double time_core(const std::vector<std::int32_t>& values)
+{
+	factor_table table;
+	const auto start = std::chrono::steady_clock::now();
+	for (const std::int32_t value : values) {
+		soinsu::clear_factor_table(table);
+		benchmark::DoNotOptimize(soinsu::factorize(value, table));
+		benchmark::ClobberMemory();
+	}
+	return seconds(std::chrono::steady_clock::now() - start).count();
+}
+
+// Writes values to a new file in directory; returns its path, or an empty
+// string when it cannot be written.
+std::string write_numbers(const std::string& directory, const char* name,
+                          const std::vector<std::int32_t>& values)
+{
+	const std::string path = directory + "/" + name + ".txt";
+	std::ofstream out(path);
+	for (const std::int32_t value : values) {
+		out << value << '\n';
+	}
+	return out ? path : std::string();
+}
+
+double median(std::vector<double> figures)
+{
+	std::sort(figures.begin(), figures.end());
+	return figures[figures.size() / 2];
+}
+
+// Prints the three sets beside GNU factor over `rounds` interleaved
+// rounds; false when factor could not be run.
+bool versus_gnu_factor(int rounds)
+{
+	char directory[] = "/tmp/bench_factorize.XXXXXX";
+	if (mkdtemp(directory) == nullptr) {
+		return false;
+	}
+	struct row {
+		const char* label;
+		std::vector<std::int32_t> values; // the set, repeated to some 20000 numbers
+		std::string file;
+		double core = 1e9;
+		double factor = 1e9;
+		std::vector<double> ratios;
+	};
+	std::vector<row> rows;
+	const char* const labels[] = {"A: the 1000 largest primes below 2^31",
+	                              "B: 1000 products p*q near the root", "C: 20000 uniform random values"};
+	for (std::size_t i = 0; i < 3; ++i) {
+		row added{labels[i], {}, {}, 1e9, 1e9, {}};
+		while (added.values.size() < 20000) {
+			added.values.insert(added.values.end(), sets()[i].values.begin(), sets()[i].values.end());
+		}
+		added.file = write_numbers(directory, sets()[i].name, added.values);
+		rows.push_back(added);
+	}
+	const std::string one = write_numbers(directory, "one", {1});
+	bool ran = !one.empty();
+	for (int round = 0; round < rounds && ran; ++round) {
+		const double start_up = time_gnu_factor(one);
+		for (row& r : rows) {
+			const double count = static_cast<double>(r.values.size());
+			const double core = time_core(r.values) / count;
+			const double factor = (time_gnu_factor(r.file) - start_up) / count;
+			ran = ran && start_up >= 0 && !r.file.empty() && factor > 0;
+			r.core = std::min(r.core, core);
+			r.factor = std::min(r.factor, factor);
+			r.ratios.push_back(core / factor);
+		}
+	}
+	for (const row& r : rows) {
+		std::remove(r.file.c_str());
+	}
+	std::remove(one.c_str());
+	rmdir(directory);
+	if (!ran) {
+		return false;
+	}
+	std::printf("\nThe %s path beside GNU factor, per number (least of %d interleaved rounds):\n",
+	            soinsu::chosen_path().name, rounds);
+	std::printf("%-40s %10s %12s %8s %14s\n", "set", "soinsu", "GNU factor", "ratio", "median ratio");
+	for (const row& r : rows) {
+		std::printf("%-40s %8.1fns %10.1fns %8.3f %14.3f\n", r.label, r.core * 1e9, r.factor * 1e9,
+		            r.core / r.factor, median(r.ratios));
+	}
+	return true;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -98,11 +227,24 @@ int main(int argc, char** argv)
 			benchmark::RegisterBenchmark(name.c_str(), factor_set, &path, set.values);
 		}
 	}
+	int rounds = 31;
+	constexpr const char* versus = "--versus-factor=";
+	for (int i = 1; i < argc; ++i) {
+		if (std::strncmp(argv[i], versus, std::strlen(versus)) == 0) {
+			rounds = std::atoi(argv[i] + std::strlen(versus));
+			std::copy(argv + i + 1, argv + argc + 1, argv + i);
+			--argc;
+			break;
+		}
+	}
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
 		return 1;
 	}
 	benchmark::RunSpecifiedBenchmarks();
 	benchmark::Shutdown();
+	if (rounds > 0 && !versus_gnu_factor(rounds)) {
+		std::fprintf(stderr, "bench_factorize: GNU factor could not be run: no comparison\n");
+	}
 	return 0;
 }

@@ -12,10 +12,12 @@
 #include "soinsu/factorize.hpp"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <iterator>
 
+#include "base2_pseudoprimes.hpp"
 #include "prime_search.hpp"
 #include "prime_table.hpp"
 
@@ -55,125 +57,158 @@ bool cpu_has_avx512f()
 #endif
 
 // The one table of paths: what a path is called, what it needs, and how it
-// searches. A path this build lacks has no search function. The last
-// figure is measured: the primality test takes about 0.2 us, in which the
-// plain loop searches some 256 rows, SSE2 some 1024, AVX2 and AVX-512 some
-// 2048.
+// searches. A path this build lacks has no search function. The figure
+// after the CPU's check is measured on the benchmark's three sets: the
+// primality test takes about 0.08 us, in which the plain loop searches
+// some 200 rows and AVX-512 some 2000, but a large rest more often has a
+// factor the search meets early than it is prime, so the widest paths
+// test only what would take some 4096 rows. The NEON and WebAssembly
+// figures come from the earlier test, three times as slow.
 constexpr search_path paths[] = {
-    {"portable", nullptr, primes::search_portable, nullptr, 256},
+    {"portable", nullptr, primes::search_portable, nullptr, 256, nullptr},
 #if defined(__x86_64__)
 #ifdef SOINSU_SEARCH_SSE2
-    {"sse2", "SSE2", primes::search_sse2, nullptr, 1024},
+    {"sse2", "SSE2", primes::search_sse2, nullptr, 512, nullptr},
 #else
-    {"sse2", "SSE2", nullptr, nullptr, 0},
+    {"sse2", "SSE2", nullptr, nullptr, 0, nullptr},
 #endif
 #ifdef SOINSU_SEARCH_AVX2
-    {"avx2", "AVX2", primes::search_avx2, cpu_has_avx2, 2048},
+    {"avx2", "AVX2", primes::search_avx2, cpu_has_avx2, 4096, primes::first_rows_avx2},
 #else
-    {"avx2", "AVX2", nullptr, nullptr, 0},
+    {"avx2", "AVX2", nullptr, nullptr, 0, nullptr},
 #endif
 #ifdef SOINSU_SEARCH_AVX512
-    {"avx512", "AVX-512F", primes::search_avx512, cpu_has_avx512f, 2048},
+    {"avx512", "AVX-512F", primes::search_avx512, cpu_has_avx512f, 4096, primes::first_rows_avx512},
 #else
-    {"avx512", "AVX-512F", nullptr, nullptr, 0},
+    {"avx512", "AVX-512F", nullptr, nullptr, 0, nullptr},
 #endif
 #elif defined(__aarch64__)
 #ifdef SOINSU_SEARCH_NEON
-    {"neon", "NEON", primes::search_neon, nullptr, 512},
+    {"neon", "NEON", primes::search_neon, nullptr, 512, nullptr},
 #else
-    {"neon", "NEON", nullptr, nullptr, 0},
+    {"neon", "NEON", nullptr, nullptr, 0, nullptr},
 #endif
 #elif defined(__wasm__)
 // Every browser of today runs WebAssembly SIMD; the page checks it.
 #ifdef SOINSU_SEARCH_SIMD128
-    {"simd128", "WebAssembly SIMD", primes::search_simd128, nullptr, 512},
+    {"simd128", "WebAssembly SIMD", primes::search_simd128, nullptr, 512, nullptr},
 #else
-    {"simd128", "WebAssembly SIMD", nullptr, nullptr, 0},
+    {"simd128", "WebAssembly SIMD", nullptr, nullptr, 0, nullptr},
 #endif
 #endif
 };
 
-// Arithmetic modulo an odd n below 2^31 in Montgomery form, with R = 2^32:
-// a product takes three multiplications and no division.
-struct montgomery {
-	std::uint32_t n;
-	std::uint32_t minus_inverse; // -1 / n modulo 2^32
-
-	explicit montgomery(std::uint32_t odd) : n(odd), minus_inverse(0U - primes::inverse_of(odd))
-	{
-	}
-
-	// Returns t / R modulo n, for t below n * R. The sum stays below 2^64
-	// because n is below 2^31, and the result below 2n before the last
-	// subtraction.
-	std::uint32_t reduce(std::uint64_t t) const
-	{
-		const std::uint32_t m = static_cast<std::uint32_t>(t) * minus_inverse;
-		const auto r = static_cast<std::uint32_t>((t + std::uint64_t{m} * n) >> 32);
-		return r >= n ? r - n : r;
-	}
-
-	std::uint32_t multiply(std::uint32_t a, std::uint32_t b) const
-	{
-		return reduce(std::uint64_t{a} * b);
-	}
-};
-
-// Returns whether x, the base to the odd part of n - 1 in Montgomery form,
-// passes the rest of the strong probable-prime test: it is 1 or -1, or
-// becomes -1 within twos - 1 squarings.
-bool passes(const montgomery& m, std::uint32_t x, int twos, std::uint32_t one)
+// Returns the high half of the 128-bit product of a and b.
+inline std::uint64_t high_half(std::uint64_t a, std::uint64_t b)
 {
-	const std::uint32_t minus_one = m.n - one;
-	if (x == one) {
-		return true;
-	}
-	for (int squarings = 1; squarings < twos && x != minus_one; ++squarings) {
-		x = m.multiply(x, x);
-	}
-	return x == minus_one;
+#if defined(__SIZEOF_INT128__) && !defined(__wasm__)
+	__extension__ using uint128 = unsigned __int128;
+	return static_cast<std::uint64_t>((static_cast<uint128>(a) * b) >> 64);
+#else
+	// WebAssembly multiplies 128 bits only by a library call: two partial
+	// products instead, for b below 2^31, as every modulus here is, so
+	// that neither they nor their sum reach 2^64.
+	return ((a >> 32) * b + ((a & 0xFFFFFFFFU) * b >> 32)) >> 32;
+#endif
 }
 
-// Returns whether the odd n, above 61 and below 2^31, is prime: the strong
-// probable-prime tests to the bases 2, 7 and 61 together decide every n
-// below 4759123141. The three powers are computed side by side, each in a
-// variable of its own, so that their chains of multiplications overlap in
-// the CPU.
+// Arithmetic modulo an odd n below 2^31 in Montgomery form, with R = 2^64
+// and residues from 0 to n.
+//
+// For t below 2^63, m = t * (-1 / n) modulo R makes t + m * n a multiple
+// of R; when t is not 0 the low half of m * n is R - t, so the sum's high
+// half is that of m * n plus the carry of 1. And (t + m * n) / R is below
+// n + 1/2, so the result is at most n and needs no subtraction. A product
+// of two residues is below 2^62, so twice it may be reduced too: with
+// -2 / n in place of -1 / n, a doubling costs nothing.
+struct montgomery {
+	std::uint64_t n;
+	std::uint64_t minus_inverse; // -1 / n modulo 2^64
+	std::uint64_t minus_doubled; // -2 / n modulo 2^64
+
+	explicit montgomery(std::uint32_t odd)
+	    : n(odd), minus_inverse(0U - inverse64(odd)), minus_doubled(2 * minus_inverse)
+	{
+	}
+
+	// Returns the inverse of odd p modulo 2^64 by Newton's iteration,
+	// from the 5 bits that 3p xor 2 has right.
+	static std::uint64_t inverse64(std::uint64_t p)
+	{
+		std::uint64_t inverse = (3 * p) ^ 2;
+		for (int step = 0; step < 4; ++step) {
+			inverse *= 2 - p * inverse; // 10, 20, 40, 80 bits
+		}
+		return inverse;
+	}
+
+	// Returns x * x / R modulo n, or 2 * x * x / R when doubled, for x at most n.
+	std::uint64_t square(std::uint64_t x, bool doubled) const
+	{
+		const std::uint64_t t = x * x;
+		return high_half(t * (doubled ? minus_doubled : minus_inverse), n) + (t != 0 ? 1 : 0);
+	}
+};
+
+// Returns whether n is one of the odd composites that pass the strong
+// test to the base 2. A filter of one bit per hash value is asked first:
+// most numbers find their bit clear and need no search of the table.
+constexpr int filter_bits = 14;
+
+constexpr std::uint32_t filter_hash(std::uint32_t n)
+{
+	return (n * 0x9E3779B1U) >> (32 - filter_bits);
+}
+
+constexpr std::array<std::uint64_t, (1U << filter_bits) / 64> make_filter()
+{
+	std::array<std::uint64_t, (1U << filter_bits) / 64> filter{};
+	for (const std::uint32_t n : primes::base2_pseudoprimes) {
+		filter[filter_hash(n) / 64] |= std::uint64_t{1} << (filter_hash(n) % 64);
+	}
+	return filter;
+}
+
+constexpr auto pseudoprime_filter = make_filter();
+
+bool is_base2_pseudoprime(std::uint32_t n)
+{
+	const std::uint32_t hash = filter_hash(n);
+	return ((pseudoprime_filter[hash / 64] >> (hash % 64)) & 1U) != 0 &&
+	       std::binary_search(primes::base2_pseudoprimes.begin(), primes::base2_pseudoprimes.end(), n);
+}
+
+// Returns whether the odd n, above 1 and below 2^31, is prime: it passes
+// the strong probable-prime test to the base 2 and is not one of the
+// composites that pass it too.
+//
+// With n - 1 = odd * 2^twos, 2 to the first bits of odd (up to 6 of them,
+// an exponent below 64) is one shift and one remainder, in plain form;
+// each further bit is a squaring, doubled at a set bit. Every squaring
+// divides by R, so beside the power runs `unit`, 1 squared as often: the
+// power is 2^e times unit modulo n, and 2^e is 1 or -1 exactly when the
+// power is unit or n - unit. Neither is ever 0 modulo n, so each lies
+// from 1 to n - 1 and equality is exact.
 bool is_prime(std::uint32_t n)
 {
 	const montgomery m(n);
 	const int twos = std::countr_zero(n - 1);
 	const std::uint32_t odd = (n - 1) >> twos;
-	// R and R squared modulo n are the only divisions: 2^32 - n is R
-	// modulo 2^32, and each base goes into Montgomery form by one product
-	// with R squared.
-	const std::uint32_t one = (0U - n) % n;
-	const auto r_squared = static_cast<std::uint32_t>(std::uint64_t{one} * one % n);
-
-	const std::uint32_t base2 = m.multiply(2, r_squared);
-	const std::uint32_t base7 = m.multiply(7, r_squared);
-	const std::uint32_t base61 = m.multiply(61, r_squared);
-	std::uint32_t power2 = base2;
-	std::uint32_t power7 = base7;
-	std::uint32_t power61 = base61;
-	for (int bit = static_cast<int>(std::bit_width(odd)) - 2; bit >= 0; --bit) {
-		power2 = m.multiply(power2, power2);
-		power7 = m.multiply(power7, power7);
-		power61 = m.multiply(power61, power61);
-		if (((odd >> bit) & 1U) != 0) {
-			power2 = m.multiply(power2, base2);
-			power7 = m.multiply(power7, base7);
-			power61 = m.multiply(power61, base61);
-		}
+	const int bits_left = std::max(0, static_cast<int>(std::bit_width(odd)) - 6);
+	std::uint64_t power = (std::uint64_t{1} << (odd >> bits_left)) % n;
+	std::uint64_t unit = 1;
+	for (int bit = bits_left - 1; bit >= 0; --bit) {
+		power = m.square(power, ((odd >> bit) & 1U) != 0);
+		unit = m.square(unit, false);
 	}
-	return passes(m, power2, twos, one) && passes(m, power7, twos, one) && passes(m, power61, twos, one);
+	bool passes = power == unit || power + unit == n;
+	for (int squarings = 1; squarings < twos && !passes && power != unit; ++squarings) {
+		power = m.square(power, false);
+		unit = m.square(unit, false);
+		passes = power + unit == n;
+	}
+	return passes && !is_base2_pseudoprime(n);
 }
-
-// The first rows are searched before the primality test: most numbers
-// have a small factor, which one block of the search finds sooner than the
-// test can. 64 rows hold the odd primes up to 313, a whole block on every
-// path.
-constexpr std::size_t first_rows = 64;
 
 // Returns whether row's prime is at most the square root of n.
 bool below_root(std::size_t row, std::uint32_t n)
@@ -197,11 +232,30 @@ void add_row(factor_table& table, std::uint32_t prime, int exponent)
 	table.exponents[row] = exponent;
 }
 
+// Divides row's prime, which divides rest, out of rest to its full power,
+// and opens the table's row for it.
+void divide_out(factor_table& table, std::uint32_t& rest, std::size_t row)
+{
+	const std::uint32_t inverse = primes::table.inverse[row];
+	const std::uint32_t limit = primes::table.limit[row];
+	int exponent = 0;
+	do {
+		rest *= inverse; // the exact quotient
+		++exponent;
+	} while (rest * inverse <= limit);
+	add_row(table, primes::table.prime[row], exponent);
+}
+
 } // namespace
 
 std::span<const search_path> search_paths()
 {
 	return paths;
+}
+
+std::span<const std::uint32_t> base2_pseudoprimes()
+{
+	return primes::base2_pseudoprimes;
 }
 
 bool path_available(const search_path& path)
@@ -220,14 +274,32 @@ std::int32_t factor_on(const search_path& path, std::int32_t query_value, factor
 {
 	auto rest = static_cast<std::uint32_t>(query_value);
 
-	if (const int twos = std::countr_zero(rest); twos > 0) {
-		add_row(table, 2, twos);
-		rest >>= twos;
-	}
+	// The row of 2 is written whether or not it is used, and kept only when
+	// it is: the table's rows past its count are free, and half of all
+	// numbers are odd, a branch the CPU could not foresee.
+	const int twos = std::countr_zero(rest);
+	table.primes[static_cast<std::size_t>(table.count) + 1] = 2;
+	table.exponents[static_cast<std::size_t>(table.count) + 1] = twos;
+	table.count += twos > 0 ? 1 : 0;
+	rest >>= twos;
 	std::size_t from = 0;
-	std::size_t to = first_rows;
+	std::size_t to = primes::first_rows;
+	if (path.first_rows != nullptr) {
+		// The first rows are taken at once, in order; one whose square is
+		// past what is left can only be what is left, the prime that ends
+		// the table. The loop then starts as after a search of them that
+		// found nothing more.
+		for (std::uint64_t dividing = path.first_rows(rest); dividing != 0; dividing &= dividing - 1) {
+			const auto row = static_cast<std::size_t>(std::countr_zero(dividing));
+			if (!below_root(row, rest)) {
+				break;
+			}
+			divide_out(table, rest, row);
+		}
+		from = primes::first_rows;
+	}
 	for (;;) {
-		const std::size_t row = path.search(rest, from, to);
+		const std::size_t row = from < to ? path.search(rest, from, to) : primes::row_count;
 		if (row == primes::row_count) {
 			// No prime below `to` and up to the square root divides rest.
 			if (to == primes::row_count || !below_root(to, rest)) {
@@ -243,14 +315,7 @@ std::int32_t factor_on(const search_path& path, std::int32_t query_value, factor
 		if (!below_root(row, rest)) {
 			break; // the search looked past the root and found rest itself
 		}
-		const std::uint32_t inverse = primes::table.inverse[row];
-		const std::uint32_t limit = primes::table.limit[row];
-		int exponent = 0;
-		do {
-			rest *= inverse; // the exact quotient
-			++exponent;
-		} while (rest * inverse <= limit);
-		add_row(table, primes::table.prime[row], exponent);
+		divide_out(table, rest, row);
 		from = row + 1;
 		if (to == primes::row_count && worth_testing(path, from, rest) && is_prime(rest)) {
 			break; // past the first rows, what is left after a division is tested too

@@ -32,6 +32,12 @@ inline bool within_root(std::uint32_t n, std::size_t row)
 	return table.prime[row] * table.prime[row] <= n;
 }
 
+// The same for the group that starts at row, a multiple of group_rows.
+inline bool within_group_root(std::uint32_t n, std::size_t row)
+{
+	return table.group_square[row / group_rows] <= n;
+}
+
 // Returns whether row's prime divides n.
 inline bool divides(std::uint32_t n, std::size_t row)
 {
@@ -117,39 +123,60 @@ std::size_t search_sse2(std::uint32_t n, std::size_t from, std::size_t to)
 
 namespace {
 
-// Returns a vector with every bit set in the lanes whose prime divides n.
+// Returns a vector with every bit set in the lanes whose prime divides n,
+// each lane against its own limit.
 __attribute__((target("avx2"))) inline __m256i divides_avx2(__m256i n, std::size_t row)
 {
 	const auto* inverse = reinterpret_cast<const __m256i*>(table.inverse.data() + row);
 	const auto* limit = reinterpret_cast<const __m256i*>(table.limit.data() + row);
-	const __m256i product = _mm256_mullo_epi32(n, _mm256_loadu_si256(inverse));
+	const __m256i product = _mm256_mullo_epi32(n, _mm256_load_si256(inverse));
 	// product <= limit exactly where the smaller of the two is the product.
-	return _mm256_cmpeq_epi32(_mm256_min_epu32(product, _mm256_loadu_si256(limit)), product);
+	return _mm256_cmpeq_epi32(_mm256_min_epu32(product, _mm256_load_si256(limit)), product);
+}
+
+// The same for 8 rows of a group from first_shared_group on, against the
+// group's one limit.
+__attribute__((target("avx2"))) inline __m256i divides_in_group_avx2(__m256i n, std::size_t row)
+{
+	const auto* inverse = reinterpret_cast<const __m256i*>(table.inverse.data() + row);
+	const __m256i product = _mm256_mullo_epi32(n, _mm256_load_si256(inverse));
+	const __m256i limit = _mm256_set1_epi32(static_cast<int>(table.group_limit[row / group_rows]));
+	return _mm256_cmpeq_epi32(_mm256_min_epu32(product, limit), product);
 }
 
 // Returns one bit per lane whose prime divides n.
-__attribute__((target("avx2"))) inline unsigned lanes_of(__m256i hits)
+__attribute__((target("avx2"))) inline std::uint64_t lanes_of(__m256i hits)
 {
 	return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(hits)));
 }
 
 } // namespace
 
+__attribute__((target("avx2"))) std::uint64_t first_rows_avx2(std::uint32_t n)
+{
+	const __m256i lanes = _mm256_set1_epi32(static_cast<int>(n));
+	std::uint64_t mask = 0;
+	for (std::size_t row = 0; row < first_rows; row += 8) {
+		mask |= lanes_of(divides_avx2(lanes, row)) << row;
+	}
+	return mask;
+}
+
 __attribute__((target("avx2"))) std::size_t search_avx2(std::uint32_t n, std::size_t from, std::size_t to)
 {
 	const __m256i lanes = _mm256_set1_epi32(static_cast<int>(n));
-	for (std::size_t row = from; row < to && within_root(n, row); row += 32) {
+	for (std::size_t row = from / group_rows * group_rows; row < to && within_group_root(n, row); row += 32) {
 		const __m256i hits[] = {
-		    divides_avx2(lanes, row),
-		    divides_avx2(lanes, row + 8),
-		    divides_avx2(lanes, row + 16),
-		    divides_avx2(lanes, row + 24),
+		    divides_in_group_avx2(lanes, row),
+		    divides_in_group_avx2(lanes, row + 8),
+		    divides_in_group_avx2(lanes, row + 16),
+		    divides_in_group_avx2(lanes, row + 24),
 		};
 		const __m256i any =
 		    _mm256_or_si256(_mm256_or_si256(hits[0], hits[1]), _mm256_or_si256(hits[2], hits[3]));
 		if (_mm256_testz_si256(any, any) == 0) {
-			const unsigned mask = lanes_of(hits[0]) | lanes_of(hits[1]) << 8 | lanes_of(hits[2]) << 16 |
-			                      lanes_of(hits[3]) << 24;
+			const std::uint64_t mask = lanes_of(hits[0]) | lanes_of(hits[1]) << 8 | lanes_of(hits[2]) << 16 |
+			                           lanes_of(hits[3]) << 24;
 			return row + static_cast<std::size_t>(std::countr_zero(mask));
 		}
 	}
@@ -164,27 +191,51 @@ namespace {
 
 __attribute__((target("avx512f"))) inline __mmask16 divides_avx512(__m512i n, std::size_t row)
 {
-	const __m512i product = _mm512_mullo_epi32(n, _mm512_loadu_si512(table.inverse.data() + row));
-	return _mm512_cmple_epu32_mask(product, _mm512_loadu_si512(table.limit.data() + row));
+	const __m512i product = _mm512_mullo_epi32(n, _mm512_load_si512(table.inverse.data() + row));
+	return _mm512_cmple_epu32_mask(product, _mm512_load_si512(table.limit.data() + row));
+}
+
+// The same for a group from first_shared_group on, against its one limit.
+__attribute__((target("avx512f"))) inline __mmask16 divides_in_group_avx512(__m512i n, std::size_t row)
+{
+	const __m512i product = _mm512_mullo_epi32(n, _mm512_load_si512(table.inverse.data() + row));
+	return _mm512_cmple_epu32_mask(product,
+	                               _mm512_set1_epi32(static_cast<int>(table.group_limit[row / group_rows])));
+}
+
+__attribute__((target("avx512f"))) inline std::uint64_t block_mask(const __mmask16 (&hits)[4])
+{
+	return std::uint64_t{hits[0]} | std::uint64_t{hits[1]} << 16 | std::uint64_t{hits[2]} << 32 |
+	       std::uint64_t{hits[3]} << 48;
 }
 
 } // namespace
+
+__attribute__((target("avx512f"))) std::uint64_t first_rows_avx512(std::uint32_t n)
+{
+	const __m512i lanes = _mm512_set1_epi32(static_cast<int>(n));
+	const __mmask16 hits[] = {
+	    divides_avx512(lanes, 0),
+	    divides_avx512(lanes, 16),
+	    divides_avx512(lanes, 32),
+	    divides_avx512(lanes, 48),
+	};
+	return block_mask(hits);
+}
 
 __attribute__((target("avx512f"))) std::size_t search_avx512(std::uint32_t n, std::size_t from,
                                                              std::size_t to)
 {
 	const __m512i lanes = _mm512_set1_epi32(static_cast<int>(n));
-	for (std::size_t row = from; row < to && within_root(n, row); row += 64) {
+	for (std::size_t row = from / group_rows * group_rows; row < to && within_group_root(n, row); row += 64) {
 		const __mmask16 hits[] = {
-		    divides_avx512(lanes, row),
-		    divides_avx512(lanes, row + 16),
-		    divides_avx512(lanes, row + 32),
-		    divides_avx512(lanes, row + 48),
+		    divides_in_group_avx512(lanes, row),
+		    divides_in_group_avx512(lanes, row + 16),
+		    divides_in_group_avx512(lanes, row + 32),
+		    divides_in_group_avx512(lanes, row + 48),
 		};
 		if (_kortestz_mask16_u8(_kor_mask16(hits[0], hits[1]), _kor_mask16(hits[2], hits[3])) == 0) {
-			const std::uint64_t mask = std::uint64_t{hits[0]} | std::uint64_t{hits[1]} << 16 |
-			                           std::uint64_t{hits[2]} << 32 | std::uint64_t{hits[3]} << 48;
-			return row + static_cast<std::size_t>(std::countr_zero(mask));
+			return row + static_cast<std::size_t>(std::countr_zero(block_mask(hits)));
 		}
 	}
 	return row_count;

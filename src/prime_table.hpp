@@ -8,6 +8,7 @@
 // test many at once.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -27,10 +28,27 @@ inline constexpr std::size_t row_count = 4864; // 76 blocks of 64
 // while p * p <= n stops there.
 inline constexpr std::uint32_t past_last = 65535;
 
+// The widest searches read the rows in groups of 16, each group starting
+// at a multiple of 16.
+inline constexpr std::size_t group_rows = 16;
+inline constexpr std::size_t group_count = row_count / group_rows;
+
+// Past its first two groups, the primes of a group are close enough for
+// one limit to serve them all: with p the group's smallest prime and q its
+// largest, every quotient of a number below 2^31 by p, up to
+// floor((2^31 - 1) / p), is at most floor((2^32 - 1) / q), which no
+// product of a non-multiple reaches. So a group needs one limit instead of
+// 16, and the rows a search reads fit in the first level of the cache.
+inline constexpr std::size_t first_shared_group = 2;
+
 struct prime_table {
 	alignas(64) std::array<std::uint32_t, row_count> prime;
 	alignas(64) std::array<std::uint32_t, row_count> inverse; // prime * inverse = 1 (mod 2^32)
 	alignas(64) std::array<std::uint32_t, row_count> limit;   // floor((2^32 - 1) / prime)
+	// For the groups from first_shared_group on: the one limit of each,
+	// floor((2^32 - 1) / its largest prime), and the square of its first prime.
+	alignas(64) std::array<std::uint32_t, group_count> group_limit;
+	alignas(64) std::array<std::uint32_t, group_count> group_square;
 };
 
 // Returns the inverse of odd p modulo 2^32, by Newton's iteration: each
@@ -67,10 +85,19 @@ constexpr prime_table make_table()
 			++row;
 		}
 	}
+	const std::size_t primes_found = row;
 	for (; row < row_count; ++row) {
+		// n * (2^32 - 1) is 2^32 - n modulo 2^32, above every limit of a
+		// group for every n from 1 to 2^31.
 		built.prime[row] = past_last;
-		built.inverse[row] = 1; // n * 1 = n, above the limit 0 for every n >= 1
+		built.inverse[row] = UINT32_MAX;
 		built.limit[row] = 0;
+	}
+	for (std::size_t group = 0; group < group_count; ++group) {
+		const std::size_t first = group * group_rows;
+		const std::size_t largest = std::min(first + group_rows, primes_found) - 1;
+		built.group_limit[group] = first <= largest ? UINT32_MAX / built.prime[largest] : 0;
+		built.group_square[group] = built.prime[first] * built.prime[first];
 	}
 	return built;
 }
@@ -79,6 +106,19 @@ inline constexpr prime_table table = make_table();
 
 static_assert(table.prime[odd_prime_count - 1] == 46337 && table.prime[odd_prime_count] == past_last,
               "the table must hold every odd prime up to 46337, and nothing past it");
+
+// Returns whether the one limit of each group from first_shared_group on
+// holds every quotient by each of its primes.
+constexpr bool group_limits_hold()
+{
+	for (std::size_t row = first_shared_group * group_rows; row < odd_prime_count; ++row) {
+		if ((UINT32_MAX >> 1) / table.prime[row] > table.group_limit[row / group_rows]) {
+			return false;
+		}
+	}
+	return true;
+}
+static_assert(group_limits_hold(), "a group's limit must hold the quotients by every prime of the group");
 
 // The widest block a search reads at once: four AVX-512 vectors of 16.
 inline constexpr std::size_t widest_block = 64;

@@ -17,6 +17,8 @@
 // factorize_sweep_test.cpp. Both this test and the factorizer it checks
 // are built optimized, so that a fault that only the optimizer brings out
 // is caught here too.
+#include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdlib>
 #include <initializer_list>
@@ -318,7 +320,47 @@ TEST_P(EveryPath, AgreesOnEveryRowOfThePrimeTable)
 	    std::vector<std::string>{});
 }
 
+// Every composite that passes the primality test's one base must still be
+// factored: the test takes a number that passes for a prime unless the
+// table lists it, so an entry missing from the table fails here.
+TEST_P(EveryPath, FactorsEveryBase2Pseudoprime)
+{
+	std::vector<std::int32_t> values;
+	for (const std::uint32_t n : base2_pseudoprimes()) {
+		values.push_back(static_cast<std::int32_t>(n));
+	}
+	EXPECT_EQ(test::disagreements(*GetParam(), values,
+	                              [&](const test::result& got, std::size_t i) {
+		                              return test::is_the_answer_for(values[i], got);
+	                              }),
+	          std::vector<std::string>{});
+}
+
 INSTANTIATE_TEST_SUITE_P(Fixture, EveryPath, testing::ValuesIn(test::every_path()), test::by_path_name{});
+
+// The table of those composites: each one odd, composite and passing the
+// strong test to the base 2 (here in plain arithmetic), in increasing
+// order, and as many as there are below 2^31 (the exhaustive tests write
+// the table again from a sieve and compare).
+TEST(Base2Pseudoprimes, AreSortedCompositesThatPassTheTest)
+{
+	const auto table = base2_pseudoprimes();
+	EXPECT_EQ(table.size(), 1736U);
+	EXPECT_TRUE(std::is_sorted(table.begin(), table.end()));
+	EXPECT_EQ(std::adjacent_find(table.begin(), table.end()), table.end());
+	for (const std::uint32_t n : table) {
+		ASSERT_EQ(n % 2, 1U) << n;
+		EXPECT_FALSE(test::is_prime(static_cast<std::int32_t>(n))) << n;
+		const int twos = std::countr_zero(n - 1);
+		std::uint64_t x = test::power_modulo(2, (n - 1) >> twos, n);
+		bool passes = x == 1 || x == n - 1;
+		for (int k = 1; k < twos && !passes; ++k) {
+			x = x * x % n;
+			passes = x == n - 1;
+		}
+		EXPECT_TRUE(passes) << n << " does not pass the strong test to the base 2";
+	}
+}
 
 // The path this machine must take, from the CPU's own flags, or as CI
 // names it in SOINSU_EXPECTED_PATH where the CPU is emulated, whose flags

@@ -45,6 +45,9 @@ struct search_path {
 	std::size_t (*search)(std::uint32_t n, std::size_t from, std::size_t to); // nullptr: not in this build
 	bool (*cpu_runs)();        // whether this CPU has what the path needs; nullptr: every CPU does
 	std::size_t rows_per_test; // about as many rows as it searches in the time of one primality test
+	// The bits of the first 64 rows whose primes divide n, all at once;
+	// nullptr where the search takes those rows too.
+	std::uint64_t (*first_rows)(std::uint32_t n);
 };
 
 // Every path for this kind of CPU, narrowest first, whether this build has
@@ -63,6 +66,11 @@ const search_path& chosen_path();
 // prime factor above the square root of query_value, the last row, or 0
 // when it has none.
 std::int32_t factor_on(const search_path& path, std::int32_t query_value, factor_table& table);
+
+// The odd composites below 2^31 that pass the strong probable-prime test
+// to the base 2, in increasing order: the primality test takes a number
+// that passes it and is not among them for a prime.
+std::span<const std::uint32_t> base2_pseudoprimes();
 
 // The query's factoring step: factor_on along the chosen path.
 std::int32_t factorize(std::int32_t query_value, factor_table& table);

@@ -16,14 +16,14 @@ add_custom_command(OUTPUT ${npm_tarball}
 	COMMAND ${CMAKE_COMMAND} -E make_directory ${npm_tree}/bin ${npm_tree}/man/ja
 	COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:soinsu> ${npm_tree}/soinsu.js
 	COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/npm/soinsu.js ${npm_tree}/bin/soinsu.js
-	COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/soinsu.1 ${npm_tree}/man/soinsu.1
-	COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/ja/soinsu.1 ${npm_tree}/man/ja/soinsu.1
+	COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/man/soinsu.1 ${npm_tree}/man/soinsu.1
+	COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/man/ja/soinsu.1 ${npm_tree}/man/ja/soinsu.1
 	COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/README.ja.md
 		${PROJECT_SOURCE_DIR}/LICENSE ${npm_tree}
 	COMMAND ${NPM_FOR_PACKAGE} pack --pack-destination ${PROJECT_BINARY_DIR} --loglevel=error > /dev/null
 	WORKING_DIRECTORY ${npm_tree}
 	DEPENDS soinsu ${npm_tree}/package.json ${PROJECT_SOURCE_DIR}/web/npm/soinsu.js
-		${PROJECT_SOURCE_DIR}/docs/soinsu.1 ${PROJECT_SOURCE_DIR}/docs/ja/soinsu.1
+		${PROJECT_BINARY_DIR}/man/soinsu.1 ${PROJECT_BINARY_DIR}/man/ja/soinsu.1
 		${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/README.ja.md ${PROJECT_SOURCE_DIR}/LICENSE
 	COMMENT "Packing the npm package")
 add_custom_target(npm_package ALL DEPENDS ${npm_tarball})

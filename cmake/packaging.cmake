@@ -25,8 +25,9 @@ if(EMSCRIPTEN)
 	set(CPACK_PACKAGE_FILE_NAME soinsu-${PROJECT_VERSION}-web)
 	set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 	set(CPACK_STRIP_FILES OFF)
-	install(FILES ${PROJECT_SOURCE_DIR}/docs/README-web.txt DESTINATION . RENAME README.txt)
-	install(FILES ${PROJECT_SOURCE_DIR}/docs/README-web.ja.txt DESTINATION . RENAME README.ja.txt)
+	configure_file(${PROJECT_SOURCE_DIR}/docs/README-web.txt ${PROJECT_BINARY_DIR}/README.txt @ONLY)
+	configure_file(${PROJECT_SOURCE_DIR}/docs/README-web.ja.txt ${PROJECT_BINARY_DIR}/README.ja.txt @ONLY)
+	install(FILES ${PROJECT_BINARY_DIR}/README.txt ${PROJECT_BINARY_DIR}/README.ja.txt DESTINATION .)
 elseif(WIN32)
 	set(CPACK_GENERATOR ZIP)
 	# The zip unpacks into one folder of this name.
@@ -58,16 +59,21 @@ else()
 
 	# Debian's documentation files, compressed as the man page is.
 	set(doc_dir ${CMAKE_INSTALL_DATAROOTDIR}/doc/soinsu)
+	configure_file(${PROJECT_SOURCE_DIR}/docs/changelog ${PROJECT_BINARY_DIR}/changelog @ONLY)
 	add_custom_command(OUTPUT changelog.Debian.gz
-		COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_SOURCE_DIR}/docs/changelog > changelog.Debian.gz
-		DEPENDS ${PROJECT_SOURCE_DIR}/docs/changelog)
+		COMMAND ${GZIP_PROGRAM} -9nc ${PROJECT_BINARY_DIR}/changelog > changelog.Debian.gz
+		DEPENDS ${PROJECT_BINARY_DIR}/changelog)
 	add_custom_target(package_docs ALL DEPENDS changelog.Debian.gz)
 	install(FILES ${PROJECT_BINARY_DIR}/changelog.Debian.gz DESTINATION ${doc_dir})
 	install(FILES ${PROJECT_SOURCE_DIR}/docs/copyright DESTINATION ${doc_dir})
 endif()
 
-# The same commit packs into the same bytes.
-find_package(Git QUIET)
+# The same commit packs into the same bytes, whatever the time zone, the
+# umask and the file system.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+set(CPACK_SOINSU_PYTHON ${Python3_EXECUTABLE})
+set(CPACK_SOINSU_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/normalize_package.cmake)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/package_time.cmake.in ${PROJECT_BINARY_DIR}/package_time.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/package_time.cmake)
 

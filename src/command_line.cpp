@@ -57,10 +57,11 @@ constexpr std::string_view english_help =
     "code page; pipes and files get Shift_JIS (code page 932) bytes, which an\n"
     "editor opened as Shift_JIS or code page 932 makes readable.\n"
 #else
-    "The messages are Japanese. A terminal gets them in its own character set;\n"
-    "pipes and files get Shift_JIS (code page 932) bytes, which\n"
-    "  soinsu | iconv -f CP932 -t UTF-8\n"
-    "makes readable.\n"
+    "The session's messages are Japanese. A terminal gets them in its own\n"
+    "character set; pipes and files get Shift_JIS (code page 932) bytes, which\n"
+    "  printf '360\\n0\\n' | soinsu | iconv -f CP932 -t UTF-8\n"
+    "makes readable (iconv writes once its input has ended). This help, the\n"
+    "version and the errors are written in the terminal's or locale's encoding.\n"
 #endif
     "\n"
     "  --help     show this help and exit\n"
@@ -100,10 +101,13 @@ constexpr std::string_view japanese_help =
     "します。パイプやファイルには Shift_JIS（コードページ 932）で書き出すので、\n"
     "Shift_JIS として開けるエディターで読めます。\n"
 #else
-    "メッセージは日本語です。端末にはその端末の文字コードで表示し、パイプや\n"
-    "ファイルには Shift_JIS（コードページ 932）で書き出します。UTF-8 の端末\n"
-    "では次のようにすると読めます。\n"
-    "  soinsu | iconv -f CP932 -t UTF-8\n"
+    "セッションのメッセージは日本語です。端末にはその端末の文字コードで表示し、\n"
+    "パイプやファイルには Shift_JIS（コードページ 932）で書き出します。UTF-8\n"
+    "の端末では次のようにすると読めます（iconv は入力が終わってから書き出し\n"
+    "ます）。\n"
+    "  printf '360\\n0\\n' | soinsu | iconv -f CP932 -t UTF-8\n"
+    "この説明、バージョン、エラーは、端末またはロケールの文字コードで書き出し\n"
+    "ます。\n"
 #endif
     "\n"
     "  --help     この説明を表示して終了します\n"
@@ -272,6 +276,15 @@ std::string number_error_text(const usage_error& says, const char* wrong)
 	return std::string(says.before_number) + wrong + says.after_number;
 }
 
+// What --version writes after its first line, "soinsu VERSION", in the
+// form of the GNU coding standards.
+constexpr std::string_view version_text =
+    "\n"
+    "Copyright (c) 2026 the soinsu authors.\n"
+    "License MIT: <https://opensource.org/licenses/MIT>.\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 bool is_help_or_version(std::string_view argument)
 {
 	return argument == "--help" || argument == "--version";
@@ -345,9 +358,11 @@ int answer_arguments(int argc, char** argv, factor_step step)
 	const std::span<char* const> arguments(argv + 1, static_cast<std::size_t>(argc - 1));
 	int error = 0;
 	if (arguments.size() == 1 && is_help_or_version(arguments[0])) {
-		const bool sent = arguments[0] == std::string_view("--help")
-		                      ? write_for_reader(standard_output, english_help, japanese_help, error)
-		                      : write_text(standard_output, "soinsu " + std::string(version) + "\n", error);
+		const bool sent =
+		    arguments[0] == std::string_view("--help")
+		        ? write_for_reader(standard_output, english_help, japanese_help, error)
+		        : write_text(standard_output, "soinsu " + std::string(version) + std::string(version_text),
+		                     error);
 		return sent ? EXIT_SUCCESS : report_failure("write error", error);
 	}
 	// Every option is looked at before anything is answered: a usage

@@ -4,7 +4,8 @@
 # apt-get that record what they are asked, on a PATH without npm; then as
 # a machine with everything installed meets it. The first must add arm64,
 # update, and install every package the script asked about, npm among
-# them, without a question; the second must install nothing.
+# them, without a question, and make the Japanese locale; the second must
+# install and make nothing.
 # Usage: install_test.sh PATH/TO/.ci/install
 set -euo pipefail
 install=$(realpath "$1")
@@ -40,6 +41,16 @@ cat >"$stubs/apt-get" <<'STUB'
 #!/bin/bash
 echo "apt-get $* (DEBIAN_FRONTEND=${DEBIAN_FRONTEND:-})" >>"$RECORD/calls"
 STUB
+cat >"$stubs/locale" <<'STUB'
+#!/bin/bash
+echo C.utf8
+[[ $INSTALLED == yes ]] && echo ja_JP.utf8
+exit 0
+STUB
+cat >"$stubs/localedef" <<'STUB'
+#!/bin/bash
+echo "localedef $*" >>"$RECORD/calls"
+STUB
 chmod +x "$stubs"/*
 bash=$(command -v bash)
 
@@ -70,9 +81,11 @@ for package in cmake ninja-build g++ libedit-dev libgtest-dev emscripten chromiu
 	libedit-dev:arm64 wine64; do
 	printf '%s\n' "${expected[@]}" | grep -qxF "$package" || fail "never asked about: $package"
 done
-order=$(grep -n -e '^dpkg --add-architecture arm64' -e '^apt-get update' -e '^apt-get install' "$calls" | cut -d: -f2 | cut -d' ' -f1-2)
-[[ $order == $'dpkg --add-architecture\napt-get update\napt-get install' ]] ||
-	fail "arm64 added, the lists updated and the packages installed out of order: $(cat "$calls")"
+order=$(grep -n -e '^dpkg --add-architecture arm64' -e '^apt-get update' -e '^apt-get install' -e '^localedef' "$calls" |
+	cut -d: -f2 | cut -d' ' -f1-2)
+[[ $order == $'dpkg --add-architecture\napt-get update\napt-get install\nlocaledef -i' ]] ||
+	fail "arm64 added, the lists updated, the packages installed and the locale made out of order: $(cat "$calls")"
+grep -qx 'localedef -i ja_JP -c -f UTF-8 ja_JP.UTF-8' "$calls" || fail "the Japanese locale is not made: $(cat "$calls")"
 
 echo "-- a machine with everything installed"
 ln -s "$(type -P true)" "$stubs/npm"

@@ -144,9 +144,14 @@ class CommandLine(unittest.TestCase):
             self.assertIn("iconv -f CP932 -t UTF-8", help_text)
         self.assertLessEqual(max(len(line) for line in help_text.splitlines()), 80)
 
-    def test_version(self):
+    def test_version_in_the_gnu_form(self):
         result = run(b"", arguments=["--version"])
-        self.assertEqual((result.returncode, self.text(result.stdout), result.stderr), (0, "soinsu 0.40\n", b""))
+        self.assertEqual((result.returncode, result.stderr), (0, b""))
+        lines = self.text(result.stdout).splitlines()
+        self.assertEqual(lines[0], f"soinsu {texts.release()}")
+        self.assertRegex(lines[1], r"^Copyright \(c\) 20[0-9][0-9] the soinsu authors\.$")
+        self.assertEqual(lines[2], "License MIT: <https://opensource.org/licenses/MIT>.")
+        self.assertEqual(len(lines), 5)
 
     CASES = [
         # arguments, the first line on standard error

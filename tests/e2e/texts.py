@@ -1,5 +1,10 @@
 """The program's messages as text; it writes them as code page 932 bytes."""
 
+import pathlib
+import re
+
+# The title's "ver 0.40" is the program's own text, whatever the release;
+# the release is project()'s VERSION in CMakeLists.txt.
 TITLE = "素因数分解 ver 0.40 programmed By Quillmar 1997.08.29\n"
 INSTRUCTION = "終了するためには、０を入力しリターンキーを押してください\n"
 PROGRESS = "計算中...\n"
@@ -63,3 +68,9 @@ def report(echo, product, seconds=0):
 def answered(n, seconds=0):
     """The same for the value n >= 1."""
     return report(*answer(n), seconds)
+
+
+def release():
+    """The release, as project() names it in CMakeLists.txt."""
+    cmake_lists = (pathlib.Path(__file__).resolve().parents[2] / "CMakeLists.txt").read_text()
+    return re.search(r"project\(soinsu\s+VERSION\s+([0-9.]+)", cmake_lists).group(1)

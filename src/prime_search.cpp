@@ -32,11 +32,13 @@ inline bool within_root(std::uint32_t n, std::size_t row)
 	return table.prime[row] * table.prime[row] <= n;
 }
 
+#ifdef SOINSU_SEARCH_AVX2
 // The same for the group that starts at row, a multiple of group_rows.
 inline bool within_group_root(std::uint32_t n, std::size_t row)
 {
 	return table.group_square[row / group_rows] <= n;
 }
+#endif
 
 // Returns whether row's prime divides n.
 inline bool divides(std::uint32_t n, std::size_t row)

@@ -219,6 +219,19 @@ class NumbersOnTheCommandLine(unittest.TestCase):
                     said = [result.stderr.decode(encoding, "replace") for encoding in ("utf-8", "cp932")]
                     self.assertTrue(any(f"soinsu: '{typed}' " in text for text in said), result.stderr)
 
+    def test_windows_writes_japanese_through_a_pipe_in_code_page_932(self):
+        # Under ja_JP.UTF-8 Wine's ANSI code page is 932, which holds the
+        # Japanese help and a refusal: through a pipe they go out in it,
+        # not in UTF-8.
+        if LINE_END == b"\n":
+            self.skipTest("the native build writes the locale's character set (Languages)")
+        if not locale_installed("ja_JP.UTF-8"):
+            self.skipTest("ja_JP.UTF-8 is not installed, and Wine takes its code page from it")
+        shown = run(b"", locale="ja_JP.UTF-8", arguments=["--help"])
+        self.assertEqual((shown.returncode, shown.stdout[:14]), (0, "使い方: soinsu".encode("cp932")))
+        refused, _ = run_keeping_input(["３６０"], locale="ja_JP.UTF-8")
+        self.assertEqual((refused.returncode, refused.stderr[:17]), (1, "soinsu: '３６０' ".encode("cp932")))
+
     def test_answers_and_refusals_interleave_in_order(self):
         result = subprocess.run(
             COMMAND + ["12", "x", "13"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,

@@ -164,22 +164,40 @@ __attribute__((target("avx2"))) std::uint64_t first_rows_avx2(std::uint32_t n)
 	return mask;
 }
 
+// Returns the first row of the 32 from row on whose prime divides n, or
+// block_rows when none does; the groups against their own limits.
+__attribute__((target("avx2"))) inline std::size_t first_of_32_avx2(__m256i n, std::size_t row)
+{
+	const std::uint64_t mask = lanes_of(divides_in_group_avx2(n, row)) |
+	                           lanes_of(divides_in_group_avx2(n, row + 8)) << 8 |
+	                           lanes_of(divides_in_group_avx2(n, row + 16)) << 16 |
+	                           lanes_of(divides_in_group_avx2(n, row + 24)) << 24;
+	return mask != 0 ? static_cast<std::size_t>(std::countr_zero(mask)) : block_rows;
+}
+
 __attribute__((target("avx2"))) std::size_t search_avx2(std::uint32_t n, std::size_t from, std::size_t to)
 {
 	const __m256i lanes = _mm256_set1_epi32(static_cast<int>(n));
-	for (std::size_t row = from / group_rows * group_rows; row < to && within_group_root(n, row); row += 32) {
-		const __m256i hits[] = {
-		    divides_in_group_avx2(lanes, row),
-		    divides_in_group_avx2(lanes, row + 8),
-		    divides_in_group_avx2(lanes, row + 16),
-		    divides_in_group_avx2(lanes, row + 24),
-		};
-		const __m256i any =
-		    _mm256_or_si256(_mm256_or_si256(hits[0], hits[1]), _mm256_or_si256(hits[2], hits[3]));
-		if (_mm256_testz_si256(any, any) == 0) {
-			const std::uint64_t mask = lanes_of(hits[0]) | lanes_of(hits[1]) << 8 | lanes_of(hits[2]) << 16 |
-			                           lanes_of(hits[3]) << 24;
-			return row + static_cast<std::size_t>(std::countr_zero(mask));
+	std::size_t row = from / group_rows * group_rows;
+	// Until the blocks share a limit, each group has its own.
+	for (; row < first_shared_block * group_rows && row < to && within_group_root(n, row); row += 32) {
+		if (const std::size_t first = first_of_32_avx2(lanes, row); first != block_rows) {
+			return row + first;
+		}
+	}
+	// Then the least of a block's 64 products against the block's limit:
+	// a product at most that is a divisor's, and every divisor's is.
+	for (; row < to && within_group_root(n, row); row += block_rows) {
+		const auto* inverse = reinterpret_cast<const __m256i*>(table.inverse.data() + row);
+		__m256i least = _mm256_mullo_epi32(lanes, _mm256_load_si256(inverse));
+		for (int vector = 1; vector < 8; ++vector) {
+			least = _mm256_min_epu32(least, _mm256_mullo_epi32(lanes, _mm256_load_si256(inverse + vector)));
+		}
+		const __m256i limit = _mm256_set1_epi32(static_cast<int>(table.block_limit[row / group_rows]));
+		const __m256i hits = _mm256_cmpeq_epi32(_mm256_min_epu32(least, limit), least);
+		if (_mm256_testz_si256(hits, hits) == 0) {
+			const std::size_t first = first_of_32_avx2(lanes, row);
+			return row + (first != block_rows ? first : 32 + first_of_32_avx2(lanes, row + 32));
 		}
 	}
 	return row_count;
@@ -205,6 +223,14 @@ __attribute__((target("avx512f"))) inline __mmask16 divides_in_group_avx512(__m5
 	                               _mm512_set1_epi32(static_cast<int>(table.group_limit[row / group_rows])));
 }
 
+// Returns the lesser of each pair of lanes. GCC 12's own _mm512_min_epu32
+// starts from an undefined vector, which -Wmaybe-uninitialized reports
+// (GCC bug 105593); every lane is kept here, from a zero one.
+__attribute__((target("avx512f"))) inline __m512i lesser(__m512i a, __m512i b)
+{
+	return _mm512_maskz_min_epu32(0xFFFF, a, b);
+}
+
 __attribute__((target("avx512f"))) inline std::uint64_t block_mask(const __mmask16 (&hits)[4])
 {
 	return std::uint64_t{hits[0]} | std::uint64_t{hits[1]} << 16 | std::uint64_t{hits[2]} << 32 |
@@ -225,19 +251,42 @@ __attribute__((target("avx512f"))) std::uint64_t first_rows_avx512(std::uint32_t
 	return block_mask(hits);
 }
 
+// Returns the bits of the 64 rows from row on whose primes divide n, the
+// groups against their own limits.
+__attribute__((target("avx512f"))) inline std::uint64_t dividing_in_block_avx512(__m512i n, std::size_t row)
+{
+	const __mmask16 hits[] = {
+	    divides_in_group_avx512(n, row),
+	    divides_in_group_avx512(n, row + 16),
+	    divides_in_group_avx512(n, row + 32),
+	    divides_in_group_avx512(n, row + 48),
+	};
+	return block_mask(hits);
+}
+
 __attribute__((target("avx512f"))) std::size_t search_avx512(std::uint32_t n, std::size_t from,
                                                              std::size_t to)
 {
 	const __m512i lanes = _mm512_set1_epi32(static_cast<int>(n));
-	for (std::size_t row = from / group_rows * group_rows; row < to && within_group_root(n, row); row += 64) {
-		const __mmask16 hits[] = {
-		    divides_in_group_avx512(lanes, row),
-		    divides_in_group_avx512(lanes, row + 16),
-		    divides_in_group_avx512(lanes, row + 32),
-		    divides_in_group_avx512(lanes, row + 48),
-		};
-		if (_kortestz_mask16_u8(_kor_mask16(hits[0], hits[1]), _kor_mask16(hits[2], hits[3])) == 0) {
-			return row + static_cast<std::size_t>(std::countr_zero(block_mask(hits)));
+	std::size_t row = from / group_rows * group_rows;
+	// Until the blocks share a limit, each group has its own.
+	for (; row < first_shared_block * group_rows && row < to && within_group_root(n, row);
+	     row += block_rows) {
+		if (const std::uint64_t mask = dividing_in_block_avx512(lanes, row); mask != 0) {
+			return row + static_cast<std::size_t>(std::countr_zero(mask));
+		}
+	}
+	// Then the least of a block's 64 products against the block's limit:
+	// a product at most that is a divisor's, and every divisor's is.
+	for (; row < to && within_group_root(n, row); row += block_rows) {
+		const std::uint32_t* inverse = table.inverse.data() + row;
+		const __m512i least = lesser(lesser(_mm512_mullo_epi32(lanes, _mm512_load_si512(inverse)),
+		                                    _mm512_mullo_epi32(lanes, _mm512_load_si512(inverse + 16))),
+		                             lesser(_mm512_mullo_epi32(lanes, _mm512_load_si512(inverse + 32)),
+		                                    _mm512_mullo_epi32(lanes, _mm512_load_si512(inverse + 48))));
+		const __m512i limit = _mm512_set1_epi32(static_cast<int>(table.block_limit[row / group_rows]));
+		if (_mm512_cmple_epu32_mask(least, limit) != 0) {
+			return row + static_cast<std::size_t>(std::countr_zero(dividing_in_block_avx512(lanes, row)));
 		}
 	}
 	return row_count;

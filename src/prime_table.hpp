@@ -41,6 +41,12 @@ inline constexpr std::size_t group_count = row_count / group_rows;
 // 16, and the rows a search reads fit in the first level of the cache.
 inline constexpr std::size_t first_shared_group = 2;
 
+// The same holds for the 64 rows from a group's start on, from the fifth
+// group: a search tests four groups with one comparison, against the
+// limit of the block's largest prime.
+inline constexpr std::size_t block_rows = 64;
+inline constexpr std::size_t first_shared_block = 5;
+
 struct prime_table {
 	alignas(64) std::array<std::uint32_t, row_count> prime;
 	alignas(64) std::array<std::uint32_t, row_count> inverse; // prime * inverse = 1 (mod 2^32)
@@ -49,6 +55,8 @@ struct prime_table {
 	// floor((2^32 - 1) / its largest prime), and the square of its first prime.
 	alignas(64) std::array<std::uint32_t, group_count> group_limit;
 	alignas(64) std::array<std::uint32_t, group_count> group_square;
+	// The one limit of the block of 64 rows from each group's start on.
+	alignas(64) std::array<std::uint32_t, group_count> block_limit;
 };
 
 // Returns the inverse of odd p modulo 2^32, by Newton's iteration: each
@@ -98,6 +106,8 @@ constexpr prime_table make_table()
 		const std::size_t largest = std::min(first + group_rows, primes_found) - 1;
 		built.group_limit[group] = first <= largest ? UINT32_MAX / built.prime[largest] : 0;
 		built.group_square[group] = built.prime[first] * built.prime[first];
+		const std::size_t block_largest = std::min(first + block_rows, primes_found) - 1;
+		built.block_limit[group] = first <= block_largest ? UINT32_MAX / built.prime[block_largest] : 0;
 	}
 	return built;
 }
@@ -107,8 +117,9 @@ inline constexpr prime_table table = make_table();
 static_assert(table.prime[odd_prime_count - 1] == 46337 && table.prime[odd_prime_count] == past_last,
               "the table must hold every odd prime up to 46337, and nothing past it");
 
-// Returns whether the one limit of each group from first_shared_group on
-// holds every quotient by each of its primes.
+// Returns whether the one limit of each group from first_shared_group on,
+// and of each block from first_shared_block on, holds every quotient by
+// each of its primes.
 constexpr bool group_limits_hold()
 {
 	for (std::size_t row = first_shared_group * group_rows; row < odd_prime_count; ++row) {
@@ -116,9 +127,16 @@ constexpr bool group_limits_hold()
 			return false;
 		}
 	}
+	for (std::size_t group = first_shared_block; group * group_rows < odd_prime_count; ++group) {
+		// The block's smallest prime has the largest quotients.
+		if ((UINT32_MAX >> 1) / table.prime[group * group_rows] > table.block_limit[group]) {
+			return false;
+		}
+	}
 	return true;
 }
-static_assert(group_limits_hold(), "a group's limit must hold the quotients by every prime of the group");
+static_assert(group_limits_hold(),
+              "a group's and a block's limit must hold the quotients by each of its primes");
 
 // The widest block a search reads at once: four AVX-512 vectors of 16.
 inline constexpr std::size_t widest_block = 64;

@@ -167,7 +167,7 @@ def bulk_runs(soinsu, numbers, runs, count):
 def core_times(bench_factorize):
     """bench_factorize's seconds per number on each set, by path."""
     result = subprocess.run(
-        [bench_factorize, "--benchmark_filter=^factorize/", "--benchmark_format=json"],
+        [bench_factorize, "--benchmark_filter=^factorize/", "--benchmark_format=json", "--versus-factor=0"],
         check=True,
         capture_output=True,
     )

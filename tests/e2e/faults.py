@@ -1,6 +1,6 @@
 """Fault tests on the built program: broken, hostile and endless streams.
 
-Usage: faults.py SOINSU [--sanitized | --emulator COMMAND | --node-command]
+Usage: faults.py SOINSU [--sanitized | --emulator COMMAND | --node-command] [--long]
 
 Each test drives the real executable through pipes, files and terminals,
 and ends every process it starts, whether it passes or not. With
@@ -10,7 +10,9 @@ With --emulator (node, for the WebAssembly build), SOINSU is run by the
 command given, and only the failed streams are tried: there a vanished
 reader ends it with status 141, since node cannot die of SIGPIPE, and a
 closed stream is not tried. With --node-command, SOINSU is that build as
-a command of its own, as npm installs it, and is tried alike.
+a command of its own, as npm installs it, and is tried alike. With --long,
+only the tests that must wait long are run (LongWaits), which the other
+runs leave out.
 """
 
 import itertools
@@ -30,6 +32,7 @@ import texts
 
 SOINSU = ""
 SANITIZED = False
+LONG = False
 # How a vanished reader ends the program.
 SIGPIPE_STATUS = -signal.SIGPIPE
 
@@ -172,6 +175,9 @@ class FailedStreams(unittest.TestCase):
     READS = [
         # name, redirection of standard input, the line on standard error
         ("ClosedInput", "<&-", b"soinsu: read error: Bad file descriptor\n"),
+        # Open for writing alone, as nohup and 0>>file leave it: a read
+        # error, not the end of the input.
+        ("WriteOnlyInput", "0>/dev/null", b"soinsu: read error: Bad file descriptor\n"),
         ("DirectoryInput", "</", b"soinsu: read error: Is a directory\n"),
     ]
 
@@ -304,6 +310,34 @@ class FullPipes(unittest.TestCase):
             with os.fdopen(reader, "rb") as output:
                 shown = output.read()
             self.assertEqual(program.wait(timeout=60), 0)
+        finally:
+            end(program)
+        self.assertEqual(shown, PROMPT + answered(12) * 5000)
+
+
+class LongWaits(unittest.TestCase):
+    """What only a long wait shows; run with --long alone."""
+
+    def test_a_reader_back_after_ten_seconds_is_served_at_once(self):
+        # Ten seconds of a full pipe must not stretch the wait between
+        # tries: once the reader is back, the rest comes within a second
+        # or so, as the waits stay short.
+        if not LONG:
+            self.skipTest("a wait of ten seconds: run with --long")
+        reader, writer = os.pipe()
+        os.set_blocking(writer, False)
+        queries = b"12\n" * 5000
+        program = subprocess.Popen([SOINSU], stdin=subprocess.PIPE, stdout=writer, env=ENV)
+        os.close(writer)
+        try:
+            program.stdin.write(queries)
+            program.stdin.close()
+            time.sleep(10)
+            back = time.monotonic()
+            with os.fdopen(reader, "rb") as output:
+                shown = output.read()
+            self.assertEqual(program.wait(timeout=60), 0)
+            self.assertLess(time.monotonic() - back, 3, "the program kept waiting after its reader came back")
         finally:
             end(program)
         self.assertEqual(shown, PROMPT + answered(12) * 5000)
@@ -442,6 +476,9 @@ def emulated(emulator, program, scratch):
 if __name__ == "__main__":
     SOINSU = os.path.abspath(sys.argv.pop(1))
     tests = None
+    if "--long" in sys.argv:
+        sys.argv.remove("--long")
+        LONG = True
     if len(sys.argv) > 1 and sys.argv[1] == "--sanitized":
         SANITIZED = True
         sys.argv.pop(1)
@@ -461,6 +498,8 @@ if __name__ == "__main__":
             unittest.defaultTestLoader.loadTestsFromTestCase(case)
             for case in (OrdinaryEnds, FailedStreams, VanishingReader, FullPipes, Terminals)
         )
+    if LONG:
+        tests = unittest.defaultTestLoader.loadTestsFromTestCase(LongWaits)
     if tests is None:
         unittest.main(verbosity=2)
     else:

@@ -2,10 +2,12 @@
 shell in between to mend what the program leaves behind: the promises the
 pipes keep, kept at a terminal too.
 
-Usage: pty_promises.py SOINSU [--slow SLOW_SOINSU] [--strace STRACE] [--no-line-editing]
+Usage: pty_promises.py SOINSU [--slow SLOW_SOINSU] [--strace STRACE] [--shim SHIM] [--no-line-editing]
 
 SLOW_SOINSU is a build whose factoring step sleeps, for keys typed while
-a query is worked out.
+a query is worked out. SHIM is tests/shims/terminal_shim.cpp built as a
+library to preload, which slows the reads of a terminal or fails a
+tcsetattr once, where strace cannot be used.
 
 Each case starts soinsu (or a small sh script around it) on a fresh pty as
 its controlling terminal, types its keys after each prompt, perhaps sends
@@ -34,6 +36,7 @@ import texts
 SOINSU = ""
 SLOW = None
 STRACE = None
+SHIM = None
 LINE_EDITING = True
 
 PROMPT_UTF8 = texts.INSTRUCTION.rstrip("\n").encode("utf-8")
@@ -478,6 +481,22 @@ class TerminalPromises(unittest.TestCase):
         self.assertEqual(job.expect(b"killed"), b"%d" % signal.SIGTERM)
         self.assertEqual(terminal.finish()[0], 128 + signal.SIGTERM)
 
+    def test_a_stop_taken_in_the_background_keeps_the_editors_modes(self):
+        # Ctrl-Z, bg, a stop sent while in the background, where the
+        # terminal is the shell's, then fg: the line is edited again with
+        # the editor's own modes, not with the shell's.
+        job = self.start_job()
+        terminal = job.terminal
+        terminal.type(b"1")
+        terminal.read_until(PROMPT_UTF8 + b"\r\n1")
+        job.to_the_background()
+        os.kill(job.pid, signal.SIGTSTP)
+        job.stopped()
+        job.foreground()
+        terminal.type(b"2\x1b[D3\r")
+        terminal.read_until(b"132 =2^2*3*11")
+        self.assertEqual(job.quit(), b"0")
+
     def test_a_job_stopped_by_its_read_in_the_background_ends_on_a_kill(self):
         # As in bash: Ctrl-Z, bg, a key typed, and the job stops on
         # SIGTTIN; kill %1 sends SIGTERM, then SIGCONT.
@@ -690,14 +709,62 @@ class Traced(unittest.TestCase):
         self.assertEqual((result.returncode, result.stderr), (1, b"soinsu: write error: Input/output error\n"))
 
 
+class Shimmed(unittest.TestCase):
+    """Moments made to happen every time by the preloaded shim."""
+
+    def setUp(self):
+        if SHIM is None:
+            self.skipTest("no shim given")
+
+    def shimmed_env(self, **variables):
+        env = locale_env(LANG="C.UTF-8", LD_PRELOAD=SHIM, **variables)
+        env["ASAN_OPTIONS"] += ":verify_asan_link_order=0"  # the shim is preloaded before it
+        return env
+
+    def test_a_failed_put_back_is_made_again(self):
+        # The first tcsetattr at once (TCSANOW) fails with EINTR: the one
+        # that puts the terminal back for SIGTERM, which must try again.
+        terminal = Pty([SOINSU], self.shimmed_env(SOINSU_SHIM_FAIL_TCSANOW="1"))
+        self.addCleanup(terminal.close)
+        terminal.read_until(PROMPT_UTF8)
+        terminal.wait_for_editing()
+        terminal.type(b"12")
+        terminal.read_until(PROMPT_UTF8 + b"\r\n12")
+        terminal.process.send_signal(signal.SIGTERM)
+        status, _, modes = terminal.finish()
+        self.assertEqual(status, -signal.SIGTERM)
+        self.assertTrue(sane(modes), f"the terminal was left in {modes:#o}")
+
+    def test_a_stop_during_the_read_of_a_lines_last_key_comes_before_the_answer(self):
+        # Each read of the terminal returns 0.4 s after it has its key:
+        # Ctrl-Z comes while the Return is read, and the job must stop
+        # before 12 is answered, then answer it once it goes on.
+        job = Job(self, self.shimmed_env(SOINSU_SHIM_READ_DELAY_MS="400"))
+        terminal = job.terminal
+        terminal.read_until(PROMPT_UTF8)
+        terminal.wait_for_editing()
+        terminal.type(b"12\r")
+        terminal.read_until(PROMPT_UTF8 + b"\r\n12")
+        time.sleep(0.1)
+        terminal.type(b"\x1a")
+        job.stopped()
+        self.assertNotIn(b"=2^2*3", terminal.seen, "answered before the stop")
+        job.foreground()
+        terminal.read_until(b"12 =2^2*3")
+        self.assertEqual(job.quit(), b"0")
+
+
 if __name__ == "__main__":
     SOINSU = os.path.abspath(sys.argv.pop(1))
-    if len(sys.argv) > 2 and sys.argv[1] == "--slow":
-        SLOW = os.path.abspath(sys.argv[2])
+    while len(sys.argv) > 2 and sys.argv[1] in ("--slow", "--strace", "--shim"):
+        option, value = sys.argv[1:3]
         del sys.argv[1:3]
-    if len(sys.argv) > 2 and sys.argv[1] == "--strace":
-        STRACE = sys.argv[2]
-        del sys.argv[1:3]
+        if option == "--slow":
+            SLOW = os.path.abspath(value)
+        elif option == "--strace":
+            STRACE = value
+        else:
+            SHIM = os.path.abspath(value)
     if len(sys.argv) > 1 and sys.argv[1] == "--no-line-editing":
         LINE_EDITING = False
         del sys.argv[1]

@@ -328,6 +328,19 @@ async function glyphs(browser, url) {
   await page.close();
 }
 
+// The footer names the release the page's own program gives for
+// --version, run under node.
+async function footerVersion(browser, url) {
+  const page = await open(browser, url);
+  const footer = await page.evaluate(() => document.querySelector('footer').textContent);
+  const printed = childProcess.execFileSync(process.execPath, [path.join(pageDir, 'soinsu.js'), '--version'],
+    { encoding: 'utf8' });
+  const release = printed.split('\n')[0];
+  assert.match(release, /^soinsu [0-9.]+$/);
+  assert.ok(footer.startsWith(`${release} ·`), `the footer says "${footer}", the program "${release}"`);
+  await page.close();
+}
+
 // Ctrl-C ends the program at once, as SIGINT ends the native one; Enter
 // starts it again.
 async function interrupted(browser, url) {
@@ -438,6 +451,34 @@ async function legend(browser, url) {
   await page.close();
 }
 
+// Keys go back to the terminal after a click on the page that is not on a
+// link, and after a disclosure is opened from the keyboard with text of
+// the page selected, which leaves the click that comes with it alone.
+async function keysComeBack(browser, url) {
+  const page = await open(browser, url);
+  const atTerminal = (after) => page.waitForFunction(
+    () => document.activeElement?.classList.contains('xterm-helper-textarea'), { timeout: 5000 },
+  ).catch(() => {
+    throw new Error(`the keys stay elsewhere after ${after}`);
+  });
+  await page.focus('footer a');
+  await page.click('h1');
+  await atTerminal('a click on the heading');
+  await page.evaluate(() => {
+    const words = document.createRange();
+    words.selectNodeContents(document.querySelector('#usage p'));
+    window.getSelection().removeAllRanges();
+    window.getSelection().addRange(words);
+  });
+  await page.focus('#legend > summary');
+  await page.keyboard.press('Enter');
+  await page.waitForFunction(() => document.querySelector('#legend').open, { timeout: 5000 });
+  await atTerminal('the legend opened from the keyboard, text selected');
+  await typeLine(page, '12');
+  await waitForText(page, '12 =2^2*3');
+  await page.close();
+}
+
 async function main() {
   const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--allow-file-access-from-files'];
@@ -459,6 +500,7 @@ async function main() {
       ['Japanese in the page\'s own font, with no CJK font installed', () => glyphs(browser, `${origin}/index.html`)],
       ['from a static server', () => session(browser, `${origin}/index.html`, origin)],
       ['from file://', () => session(browser, `file://${path.resolve(pageDir)}/index.html`, 'file://')],
+      ["the footer's version, the program's", () => footerVersion(browser, `${origin}/index.html`)],
     ];
     const behaviour = [
       ['a paste of several lines, one of 100,000 characters', () => pastes(browser, `${origin}/index.html`)],
@@ -475,6 +517,8 @@ async function main() {
       ...['iPhone 13', 'Galaxy S8'].map((phone) => [`on a phone (${phone}), the header folded and the end notice wrapped at its words`,
         () => onAPhone(browser, `${origin}/index.html`, phone)]),
       ['the legend, and the keys after it', () => legend(browser, `${origin}/index.html`)],
+      ['the keys back at the terminal after a click or a disclosure opened from the keyboard',
+        () => keysComeBack(browser, `${origin}/index.html`)],
     ];
     for (const [name, check] of packaged ? packaging : [...packaging, ...behaviour]) {
       await check();

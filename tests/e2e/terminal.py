@@ -1,6 +1,6 @@
 """The program in a real terminal: tmux, with UTF-8 locales.
 
-Usage: terminal.py SOINSU [--wine LOADER] [--no-line-editing]
+Usage: terminal.py SOINSU [--wine LOADER [--ctrl-z-check EXE]] [--no-line-editing]
 
 Starts soinsu in a detached tmux session, types 360 and Enter, reads the
 screen, types 0 and Enter, and checks the exit status. The screen must
@@ -8,7 +8,10 @@ show the messages as Japanese text, which it does only if the program
 wrote them in the terminal's character set. Natively that is done twice:
 under C.UTF-8, and under a UTF-8 locale name that is not installed, where
 the C library cannot set the locale. With --wine, SOINSU is a Windows build
-run by the Wine loader named, in Wine's console on the terminal.
+run by the Wine loader named, in Wine's console on the terminal; with
+--ctrl-z-check, tests/windows/console_ctrl_z_check.cpp puts Ctrl-Z into
+that console's input (Wine's terminal console drops a typed one), which
+must end the input.
 
 Typed full-width digits must end the session, natively and in Wine's
 console at its code page 437. Natively, the line-editing keys, the
@@ -30,6 +33,7 @@ from texts import INSTRUCTION, PROGRESS, TITLE, seconds_line
 
 COMMAND = []
 WINE = False
+CTRL_Z_CHECK = None
 LINE_EDITING = True
 
 
@@ -103,11 +107,12 @@ class JapaneseOnScreen(unittest.TestCase):
         self.session(uninstalled_utf8_locale())
 
 
-def until_it_ends(act):
-    """Starts the program in tmux, acts on the terminal at its prompt, and
-    returns the screen once the program has ended and its status shows."""
+def until_it_ends(act, command=None):
+    """Starts the program (or command) in tmux, acts on the terminal at its
+    prompt, and returns the screen once the program has ended and its
+    status shows."""
     with tempfile.TemporaryDirectory() as scratch:
-        program = " ".join(shlex.quote(part) for part in COMMAND)
+        program = " ".join(shlex.quote(part) for part in command or COMMAND)
         terminal = Terminal(f"{program}; echo exit-status=$?; sleep 60", os.path.join(scratch, "tmux.sock"))
         try:
             terminal.wait_for("リターンキーを押してください")
@@ -141,6 +146,17 @@ class ConsoleCtrlC(unittest.TestCase):
 
         shown = until_it_ends(answer_42_then_ctrl_c)
         self.assertNotIn("exit-status=0", shown)
+
+
+class ConsoleCtrlZ(unittest.TestCase):
+    def test_ctrl_z_at_the_console_ends_the_input(self):
+        # Ctrl-Z and Enter at the start of a line end the input, as the C
+        # library's text mode has it: status 0, with no progress line.
+        if CTRL_Z_CHECK is None:
+            self.skipTest("the Windows console's Ctrl-Z, put in by console_ctrl_z_check under Wine")
+        shown = until_it_ends(lambda terminal: None, [COMMAND[0], CTRL_Z_CHECK] + COMMAND[1:])
+        self.assertIn("exit-status=0", shown)
+        self.assertNotIn(PROGRESS.rstrip("\n"), shown)
 
 
 class LineEditing(unittest.TestCase):
@@ -292,6 +308,9 @@ if __name__ == "__main__":
         COMMAND.insert(0, sys.argv[2])
         WINE = True
         del sys.argv[1:3]
+        if len(sys.argv) > 2 and sys.argv[1] == "--ctrl-z-check":
+            CTRL_Z_CHECK = os.path.abspath(sys.argv[2])
+            del sys.argv[1:3]
     if len(sys.argv) > 1 and sys.argv[1] == "--no-line-editing":
         LINE_EDITING = False
         del sys.argv[1]

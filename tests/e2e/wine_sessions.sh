@@ -6,12 +6,14 @@
 # programs named run, in a prefix of their own.
 # With --disconnected-pipe-check, that program runs SOINSU_EXE on a named
 # pipe that is disconnected after a query, which must end it as the end of
-# its input.
-# Usage: wine_sessions.sh SOINSU_EXE [--disconnected-pipe-check EXE] [PROGRAM_EXE...]
+# its input; with --ctrl-z-check, that one puts Ctrl-Z into the console
+# (terminal.py).
+# Usage: wine_sessions.sh SOINSU_EXE [--disconnected-pipe-check EXE] [--ctrl-z-check EXE] [PROGRAM_EXE...]
 #        wine_sessions.sh --programs-only PROGRAM_EXE...
 set -euo pipefail
 sessions=true
 pipe_check=
+ctrl_z_check=()
 if [[ ${1:-} == --programs-only ]]; then
 	sessions=false
 	shift
@@ -20,6 +22,10 @@ else
 	shift
 	if [[ ${1:-} == --disconnected-pipe-check ]]; then
 		pipe_check=$2
+		shift 2
+	fi
+	if [[ ${1:-} == --ctrl-z-check ]]; then
+		ctrl_z_check=(--ctrl-z-check "$2")
 		shift 2
 	fi
 fi
@@ -38,7 +44,7 @@ trap '"$server" -k || true; rm -rf "$WINEPREFIX"' EXIT
 here=$(dirname "$0")
 if $sessions; then
 	python3 "$here/sessions.py" "$exe" --wine "$loader"
-	python3 "$here/terminal.py" "$exe" --wine "$loader"
+	python3 "$here/terminal.py" "$exe" --wine "$loader" "${ctrl_z_check[@]}"
 
 	# A failed stream is named by its own cause, not by the C runtime's
 	# EINVAL: a reader gone, an input that is a directory, a full disk.

@@ -31,6 +31,8 @@ bool tcsanow_failed = false;
 
 } // namespace
 
+// glibc declares these with reserved names for their parameters.
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" ssize_t read(int fd, void* buffer, size_t size)
 {
 	static const auto real = next<ssize_t (*)(int, void*, size_t)>("read");
@@ -44,6 +46,7 @@ extern "C" ssize_t read(int fd, void* buffer, size_t size)
 	return got;
 }
 
+// NOLINTNEXTLINE(readability-inconsistent-declaration-parameter-name)
 extern "C" int tcsetattr(int fd, int when, const termios* modes)
 {
 	static const auto real = next<int (*)(int, int, const termios*)>("tcsetattr");

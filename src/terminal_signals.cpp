@@ -248,6 +248,10 @@ bool remember(int fd)
 void catch_signals()
 {
 	modes_noted = false;
+	// From here the editor may change the modes at any moment, before its
+	// first wait for a key notes them: a fault in between must put them
+	// back too, and putting back what is in force already changes nothing.
+	editing = 1;
 	every_caught_signal(install);
 }
 

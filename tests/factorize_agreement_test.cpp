@@ -325,10 +325,7 @@ TEST_P(EveryPath, AgreesOnEveryRowOfThePrimeTable)
 // table lists it, so an entry missing from the table fails here.
 TEST_P(EveryPath, FactorsEveryBase2Pseudoprime)
 {
-	std::vector<std::int32_t> values;
-	for (const std::uint32_t n : base2_pseudoprimes()) {
-		values.push_back(static_cast<std::int32_t>(n));
-	}
+	const std::vector<std::int32_t> values(base2_pseudoprimes().begin(), base2_pseudoprimes().end());
 	EXPECT_EQ(test::disagreements(*GetParam(), values,
 	                              [&](const test::result& got, std::size_t i) {
 		                              return test::is_the_answer_for(values[i], got);

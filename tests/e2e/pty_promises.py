@@ -16,6 +16,8 @@ terminal's modes afterwards. bash would restore the modes of a job killed
 by a signal, hiding a terminal left raw, so no bash is involved.
 """
 
+import collections
+import concurrent.futures
 import errno
 import fcntl
 import itertools
@@ -84,6 +86,7 @@ class Pty:
         fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
         if nonblocking:
             os.set_blocking(slave, False)  # the open file that the program inherits
+        self.found = termios.tcgetattr(self.master)  # the modes the program will find
 
         def child():
             os.setsid()
@@ -695,6 +698,66 @@ class Traced(unittest.TestCase):
                 self.assertEqual(status, -signal.SIGTERM)
                 self.assertNotIn(b"=2^2*3", screen)
                 self.assertTrue(sane(modes), f"the terminal was left in {modes:#o}")
+
+    def traced_session(self, *strace_options):
+        """Runs a session that answers 12 and ends on 0 under strace with
+        the options given, typing each line once the editor has the
+        terminal, and stopping wherever the program ends; returns the
+        status, whether 12 was answered, whether the terminal's modes are
+        back as found, and what was seen, to show."""
+        terminal = Pty([STRACE, *strace_options, SOINSU], locale_env(LANG="C.UTF-8", ASAN_OPTIONS="detect_leaks=0"))
+        self.addCleanup(terminal.close)
+        found = terminal.found
+        for prompts, keys in ((1, b"12\r"), (2, b"0\r")):
+            while terminal.seen.count(PROMPT_UTF8) < prompts and terminal.pump(0.02):
+                pass
+            while terminal.process.poll() is None and termios.tcgetattr(terminal.master)[3] & termios.ICANON:
+                terminal.pump(0.01)
+            if terminal.process.poll() is not None:
+                break
+            terminal.type(keys)
+        status, screen, _ = terminal.finish()
+        left = termios.tcgetattr(terminal.master)[:4]
+        seen = f"the screen ending {screen[-120:]!r}, the modes {left} against {found[:4]}"
+        return status, b"12 =2^2*3" in screen, left == found[:4], seen
+
+    # The system calls of a typed session where a signal can matter.
+    SWEPT_CALLS = ("ioctl", "read", "write", "ppoll", "poll", "rt_sigprocmask")
+
+    def test_a_signal_at_any_call_of_a_session_leaves_the_terminal_as_found(self):
+        # An ending signal, a fault and a resize, each sent at the N-th
+        # call of each system call above, for every N the session makes:
+        # counted from a traced run of the session itself, so that the
+        # sweep follows the code. Wherever it comes (the editor's modes
+        # set or not yet noted, a key half read, an answer half written),
+        # the signal ends the program by itself, or a resize changes
+        # nothing, and the terminal's modes are back as they were found.
+        with tempfile.NamedTemporaryFile() as trace:
+            status, answered, _, _ = self.traced_session("-o", trace.name, "-e", "trace=" + ",".join(self.SWEPT_CALLS))
+            self.assertEqual((status, answered), (0, True))
+            with open(trace.name) as traced:
+                calls = collections.Counter(line.split("(", 1)[0] for line in traced if "(" in line)
+        self.assertGreater(calls["ioctl"], 10)
+        runs = [
+            (call, n, sent)
+            for call in self.SWEPT_CALLS
+            for n in range(1, calls[call] + 1)
+            for sent in (signal.SIGTERM, signal.SIGILL, signal.SIGWINCH)
+        ]
+
+        def run(case):
+            call, n, sent = case
+            inject = f"inject={call}:signal={signal.Signals(sent).name}:when={n}"
+            return case, self.traced_session("-o", "/dev/null", "-e", f"trace={call}", "-e", inject)
+
+        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+            for (call, n, sent), (status, answered, as_found, seen) in pool.map(run, runs):
+                with self.subTest(call=call, n=n, signal=signal.Signals(sent).name):
+                    if sent == signal.SIGWINCH:
+                        self.assertEqual((status, answered), (0, True), seen)
+                    else:
+                        self.assertEqual(status, -sent, seen)
+                    self.assertTrue(as_found, f"the terminal's modes are not as they were found: {seen}")
 
     def test_failed_close_of_the_help_is_reported(self):
         with tempfile.TemporaryDirectory() as scratch:

@@ -112,6 +112,15 @@ void put_back()
 	}
 }
 
+// Returns whether the terminal is still in the editing modes noted.
+bool editing_modes_in_force()
+{
+	termios now{};
+	return tcgetattr(terminal_fd, &now) == 0 && now.c_iflag == editing_modes.c_iflag &&
+	       now.c_oflag == editing_modes.c_oflag && now.c_cflag == editing_modes.c_cflag &&
+	       now.c_lflag == editing_modes.c_lflag;
+}
+
 // Takes the editing modes again when the program goes on after a stop.
 void take_editing_modes()
 {
@@ -285,14 +294,28 @@ event wait_for_key(int fd)
 			end_by(signal_number);
 		}
 		if (stop_asked != 0) {
+			went_on = 0;
 			stop();
 			install(SIGTSTP, record);
-			went_on = 1;
-		}
-		if (went_on != 0) {
+			// Going on after a stop brings SIGCONT; a stop the kernel
+			// discarded brings none, and left the screen as it was.
+			const bool stopped = went_on != 0;
 			went_on = 0;
 			take_editing_modes();
-			return event::redraw;
+			if (stopped) {
+				return event::redraw;
+			}
+		}
+		if (went_on != 0) {
+			// SIGCONT with no stop of this program's: after a stop it could
+			// not catch (SIGSTOP) the shell has had the terminal and set its
+			// own modes, and the line is drawn again; a SIGCONT alone
+			// changed nothing, and draws nothing.
+			went_on = 0;
+			if (!editing_modes_in_force()) {
+				take_editing_modes();
+				return event::redraw;
+			}
 		}
 		if (window_changed != 0) {
 			window_changed = 0;

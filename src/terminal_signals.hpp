@@ -22,7 +22,7 @@ void release_signals();
 // What wait_for_key found.
 enum class event {
 	key_ready, // a byte can be read without waiting
-	redraw,    // the program went on after a stop: the line is drawn again
+	redraw,    // the program went on after a stop, or another took the terminal: the line is drawn again
 	resized,   // the window changed size
 	failed,    // the wait itself failed, errno set
 };

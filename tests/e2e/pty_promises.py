@@ -539,15 +539,36 @@ class TerminalPromises(unittest.TestCase):
         terminal.read_until(b"6 =2*3")
         self.assertEqual(job.quit(), b"0")
 
+    def test_a_sigcont_with_no_stop_draws_nothing(self):
+        # kill -CONT mid-line, three times: nothing was stopped and nothing
+        # took the terminal, so nothing is drawn again at the cursor; the
+        # line goes on being edited as it stands.
+        terminal = self.start_editing()
+        terminal.type(b"12")
+        terminal.read_until(PROMPT_UTF8 + b"\r\n12")
+        shown = len(terminal.seen)
+        for _ in range(3):
+            terminal.process.send_signal(signal.SIGCONT)
+            time.sleep(0.1)
+        terminal.pump(0.2)
+        self.assertEqual(bytes(terminal.seen[shown:]), b"", "a SIGCONT drew on the screen")
+        terminal.type(b"3\x1b[D4\r")
+        terminal.read_until(b"1243 =11*113")
+        self.assertEqual(terminal.quit()[0], 0)
+
     def test_a_discarded_stop_keeps_the_editor(self):
         # The session's leader, as under tmux or ssh: the kernel discards
-        # the stop, and the line goes on being edited.
+        # the stop, and the line goes on being edited, with nothing drawn
+        # again, for nothing else had the screen.
         terminal = self.start_editing()
         terminal.type(b"1")
         terminal.read_until(PROMPT_UTF8 + b"\r\n1")
+        shown = len(terminal.seen)
         terminal.type(b"\x1a")
         time.sleep(0.2)
         terminal.wait_for_editing(timeout=5)
+        terminal.pump(0.2)
+        self.assertEqual(bytes(terminal.seen[shown:]), b"", "a discarded stop drew on the screen")
         terminal.type(b"2\x1b[D3\r")
         terminal.read_until(b"132 =2^2*3*11")
         self.assertEqual(terminal.quit()[0], 0)

@@ -111,6 +111,12 @@ if (typeof process === 'object' && typeof process.versions === 'object' && proce
           process.on(signal, function () { end_by(signal); });
         });
     process.on('SIGCONT', function () {
+      // A stop from outside (SIGSTOP, a SIGTSTP sent) left the shell to
+      // set its own modes, which neither the flag nor libuv's own record
+      // of the mode can know: the modes are put back and set raw again.
+      if (raw) {
+        set_raw(false);
+      }
       set_raw(true);
       editor.redraw();
     });

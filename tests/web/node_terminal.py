@@ -80,6 +80,25 @@ class NodeAtATerminal(unittest.TestCase):
         self.assertTrue(sane(termios.tcgetattr(job.terminal.master)[3]))
 
 
+    def test_a_stop_from_outside_then_fg_gives_the_editor_back(self):
+        # SIGSTOP at the prompt, the shell taking the terminal's modes back
+        # as bash does, then fg: the line is edited again in raw mode.
+        pty_promises.SOINSU = SOINSU
+        job = Job(self, locale_env(LANG="C.UTF-8"))
+        terminal = job.terminal
+        terminal.read_until(PROMPT_UTF8)
+        terminal.wait_for_editing()
+        terminal.type(b"1")
+        terminal.read_until(PROMPT_UTF8 + b"\r\n1")
+        os.kill(job.pid, signal.SIGSTOP)
+        job.stopped()
+        termios.tcsetattr(terminal.master, termios.TCSANOW, terminal.found)
+        job.foreground()
+        terminal.type(b"2\x1b[D3\r")
+        terminal.read_until(b"132 =2^2*3*11")
+        self.assertEqual(job.quit(), b"0")
+
+
 if __name__ == "__main__":
     SOINSU = os.path.abspath(sys.argv.pop(1))
     unittest.main(verbosity=2)

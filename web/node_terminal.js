@@ -106,10 +106,19 @@ if (typeof process === 'object' && typeof process.versions === 'object' && proce
     });
 
     process.on('exit', put_back);
-    ['SIGTERM', 'SIGHUP', 'SIGQUIT', 'SIGUSR2', 'SIGALRM', 'SIGVTALRM', 'SIGPROF', 'SIGXCPU']
-        .forEach(function (signal) {
-          process.on(signal, function () { end_by(signal); });
-        });
+    // Every signal whose default action ends the process, as natively, from
+    // node's own list; but SIGKILL and SIGSTOP, which no process catches,
+    // SIGPIPE, which node ignores (a vanished reader is a failed write,
+    // status 141), SIGUSR1, which starts node's inspector, SIGXFSZ, which
+    // the program leaves to fail the write, and the real-time signals,
+    // which node cannot name. SIGIOT and SIGPOLL are SIGABRT and SIGIO.
+    var kept = ['SIGKILL', 'SIGSTOP', 'SIGPIPE', 'SIGUSR1', 'SIGXFSZ', 'SIGIOT', 'SIGPOLL'];
+    var not_ending = ['SIGCHLD', 'SIGCONT', 'SIGTSTP', 'SIGTTIN', 'SIGTTOU', 'SIGURG', 'SIGWINCH'];
+    Object.keys(require('os').constants.signals).forEach(function (signal) {
+      if (kept.indexOf(signal) < 0 && not_ending.indexOf(signal) < 0) {
+        process.on(signal, function () { end_by(signal); });
+      }
+    });
     process.on('SIGCONT', function () {
       // A stop from outside (SIGSTOP, a SIGTSTP sent) left the shell to
       // set its own modes, which neither the flag nor libuv's own record

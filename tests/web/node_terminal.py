@@ -64,6 +64,23 @@ class NodeAtATerminal(unittest.TestCase):
                 self.assertEqual(status, -number)
                 self.assertTrue(sane(modes), f"the terminal was left in {modes:#o}")
 
+    def test_every_ending_signal_mid_line_puts_the_terminal_back(self):
+        # Each signal whose default ends a process and that node lets a
+        # program catch, sent mid-line: the terminal put back, and the
+        # status the signal gives natively.
+        uncaught = {signal.SIGKILL, signal.SIGPIPE, signal.SIGUSR1}
+        for number in pty_promises.ENDING_SIGNALS:
+            if number in uncaught or number >= signal.SIGRTMIN:
+                continue
+            with self.subTest(signal=pty_promises.signal_name(number)):
+                terminal = self.start()
+                terminal.type(b"12")
+                terminal.read_until(PROMPT_UTF8 + b"\r\n12")
+                terminal.process.send_signal(number)
+                status, _, modes = terminal.finish()
+                self.assertEqual(status, -number)
+                self.assertTrue(sane(modes), f"the terminal was left in {modes:#o}")
+
     def test_ctrl_z_stops_it_with_the_terminal_put_back(self):
         pty_promises.SOINSU = SOINSU
         job = Job(self, locale_env(LANG="C.UTF-8"))

@@ -12,6 +12,7 @@ Usage: normalize_package.py PACKAGE..."""
 import datetime
 import os
 import sys
+import time
 import zipfile
 
 
@@ -28,7 +29,8 @@ def normalize_ar(data):
 
 
 def normalize_zip(path):
-    epoch = int(os.environ.get("SOURCE_DATE_EPOCH", "315532800"))
+    # Outside a git checkout there is no commit's time: the time it is made.
+    epoch = int(os.environ.get("SOURCE_DATE_EPOCH", int(time.time())))
     # A zip's times run from 1980.
     when = max(datetime.datetime.fromtimestamp(epoch, datetime.timezone.utc),
                datetime.datetime(1980, 1, 1, tzinfo=datetime.timezone.utc))
@@ -39,8 +41,9 @@ def normalize_zip(path):
         for entry, content in contents:
             info = zipfile.ZipInfo(entry.filename, when.timetuple()[:6])
             info.create_system = 3  # Unix, so that the mode below is read
-            mode = 0o755 if entry.filename.endswith("/") or entry.external_attr >> 16 & 0o111 else 0o644
-            info.external_attr = (mode | (0o040000 if entry.filename.endswith("/") else 0o100000)) << 16
+            folder = entry.filename.endswith("/")
+            mode = 0o755 if folder or entry.external_attr >> 16 & 0o111 else 0o644
+            info.external_attr = (mode | (0o040000 if folder else 0o100000)) << 16
             info.compress_type = zipfile.ZIP_DEFLATED if content else zipfile.ZIP_STORED
             rewritten.writestr(info, content, compresslevel=9)
 

@@ -136,16 +136,6 @@ __attribute__((target("avx2"))) inline __m256i divides_avx2(__m256i n, std::size
 	return _mm256_cmpeq_epi32(_mm256_min_epu32(product, _mm256_load_si256(limit)), product);
 }
 
-// The same for 8 rows of a group from first_shared_group on, against the
-// group's one limit.
-__attribute__((target("avx2"))) inline __m256i divides_in_group_avx2(__m256i n, std::size_t row)
-{
-	const auto* inverse = reinterpret_cast<const __m256i*>(table.inverse.data() + row);
-	const __m256i product = _mm256_mullo_epi32(n, _mm256_load_si256(inverse));
-	const __m256i limit = _mm256_set1_epi32(static_cast<int>(table.group_limit[row / group_rows]));
-	return _mm256_cmpeq_epi32(_mm256_min_epu32(product, limit), product);
-}
-
 // Returns one bit per lane whose prime divides n.
 __attribute__((target("avx2"))) inline std::uint64_t lanes_of(__m256i hits)
 {
@@ -154,35 +144,32 @@ __attribute__((target("avx2"))) inline std::uint64_t lanes_of(__m256i hits)
 
 } // namespace
 
-__attribute__((target("avx2"))) std::uint64_t first_rows_avx2(std::uint32_t n)
+// Returns the bits of the 32 rows from row on whose primes divide n.
+__attribute__((target("avx2"))) inline std::uint64_t dividing_in_32_avx2(__m256i n, std::size_t row)
 {
-	const __m256i lanes = _mm256_set1_epi32(static_cast<int>(n));
-	std::uint64_t mask = 0;
-	for (std::size_t row = 0; row < first_rows; row += 8) {
-		mask |= lanes_of(divides_avx2(lanes, row)) << row;
-	}
-	return mask;
+	return lanes_of(divides_avx2(n, row)) | lanes_of(divides_avx2(n, row + 8)) << 8 |
+	       lanes_of(divides_avx2(n, row + 16)) << 16 | lanes_of(divides_avx2(n, row + 24)) << 24;
 }
 
-// Returns the first row of the 32 from row on whose prime divides n, or
-// block_rows when none does; the groups against their own limits.
-__attribute__((target("avx2"))) inline std::size_t first_of_32_avx2(__m256i n, std::size_t row)
+// Returns the bits of the 64 rows from row on whose primes divide n.
+__attribute__((target("avx2"))) inline std::uint64_t dividing_in_block_avx2(__m256i n, std::size_t row)
 {
-	const std::uint64_t mask = lanes_of(divides_in_group_avx2(n, row)) |
-	                           lanes_of(divides_in_group_avx2(n, row + 8)) << 8 |
-	                           lanes_of(divides_in_group_avx2(n, row + 16)) << 16 |
-	                           lanes_of(divides_in_group_avx2(n, row + 24)) << 24;
-	return mask != 0 ? static_cast<std::size_t>(std::countr_zero(mask)) : block_rows;
+	return dividing_in_32_avx2(n, row) | dividing_in_32_avx2(n, row + 32) << 32;
+}
+
+__attribute__((target("avx2"))) std::uint64_t first_rows_avx2(std::uint32_t n)
+{
+	return dividing_in_block_avx2(_mm256_set1_epi32(static_cast<int>(n)), 0);
 }
 
 __attribute__((target("avx2"))) std::size_t search_avx2(std::uint32_t n, std::size_t from, std::size_t to)
 {
 	const __m256i lanes = _mm256_set1_epi32(static_cast<int>(n));
 	std::size_t row = from / group_rows * group_rows;
-	// Until the blocks share a limit, each group has its own.
+	// Until the blocks share a limit, each row has its own.
 	for (; row < first_shared_block * group_rows && row < to && within_group_root(n, row); row += 32) {
-		if (const std::size_t first = first_of_32_avx2(lanes, row); first != block_rows) {
-			return row + first;
+		if (const std::uint64_t mask = dividing_in_32_avx2(lanes, row); mask != 0) {
+			return row + static_cast<std::size_t>(std::countr_zero(mask));
 		}
 	}
 	// Then the least of a block's 64 products against the block's limit:
@@ -196,8 +183,7 @@ __attribute__((target("avx2"))) std::size_t search_avx2(std::uint32_t n, std::si
 		const __m256i limit = _mm256_set1_epi32(static_cast<int>(table.block_limit[row / group_rows]));
 		const __m256i hits = _mm256_cmpeq_epi32(_mm256_min_epu32(least, limit), least);
 		if (_mm256_testz_si256(hits, hits) == 0) {
-			const std::size_t first = first_of_32_avx2(lanes, row);
-			return row + (first != block_rows ? first : 32 + first_of_32_avx2(lanes, row + 32));
+			return row + static_cast<std::size_t>(std::countr_zero(dividing_in_block_avx2(lanes, row)));
 		}
 	}
 	return row_count;
@@ -215,14 +201,6 @@ __attribute__((target("avx512f"))) inline __mmask16 divides_avx512(__m512i n, st
 	return _mm512_cmple_epu32_mask(product, _mm512_load_si512(table.limit.data() + row));
 }
 
-// The same for a group from first_shared_group on, against its one limit.
-__attribute__((target("avx512f"))) inline __mmask16 divides_in_group_avx512(__m512i n, std::size_t row)
-{
-	const __m512i product = _mm512_mullo_epi32(n, _mm512_load_si512(table.inverse.data() + row));
-	return _mm512_cmple_epu32_mask(product,
-	                               _mm512_set1_epi32(static_cast<int>(table.group_limit[row / group_rows])));
-}
-
 // Returns the lesser of each pair of lanes. GCC 12's own _mm512_min_epu32
 // starts from an undefined vector, which -Wmaybe-uninitialized reports
 // (GCC bug 105593); every lane is kept here, from a zero one.
@@ -231,37 +209,19 @@ __attribute__((target("avx512f"))) inline __m512i lesser(__m512i a, __m512i b)
 	return _mm512_maskz_min_epu32(0xFFFF, a, b);
 }
 
-__attribute__((target("avx512f"))) inline std::uint64_t block_mask(const __mmask16 (&hits)[4])
+// Returns the bits of the 64 rows from row on whose primes divide n.
+__attribute__((target("avx512f"))) inline std::uint64_t dividing_in_block_avx512(__m512i n, std::size_t row)
 {
-	return std::uint64_t{hits[0]} | std::uint64_t{hits[1]} << 16 | std::uint64_t{hits[2]} << 32 |
-	       std::uint64_t{hits[3]} << 48;
+	return std::uint64_t{divides_avx512(n, row)} | std::uint64_t{divides_avx512(n, row + 16)} << 16 |
+	       std::uint64_t{divides_avx512(n, row + 32)} << 32 |
+	       std::uint64_t{divides_avx512(n, row + 48)} << 48;
 }
 
 } // namespace
 
 __attribute__((target("avx512f"))) std::uint64_t first_rows_avx512(std::uint32_t n)
 {
-	const __m512i lanes = _mm512_set1_epi32(static_cast<int>(n));
-	const __mmask16 hits[] = {
-	    divides_avx512(lanes, 0),
-	    divides_avx512(lanes, 16),
-	    divides_avx512(lanes, 32),
-	    divides_avx512(lanes, 48),
-	};
-	return block_mask(hits);
-}
-
-// Returns the bits of the 64 rows from row on whose primes divide n, the
-// groups against their own limits.
-__attribute__((target("avx512f"))) inline std::uint64_t dividing_in_block_avx512(__m512i n, std::size_t row)
-{
-	const __mmask16 hits[] = {
-	    divides_in_group_avx512(n, row),
-	    divides_in_group_avx512(n, row + 16),
-	    divides_in_group_avx512(n, row + 32),
-	    divides_in_group_avx512(n, row + 48),
-	};
-	return block_mask(hits);
+	return dividing_in_block_avx512(_mm512_set1_epi32(static_cast<int>(n)), 0);
 }
 
 __attribute__((target("avx512f"))) std::size_t search_avx512(std::uint32_t n, std::size_t from,
@@ -269,7 +229,7 @@ __attribute__((target("avx512f"))) std::size_t search_avx512(std::uint32_t n, st
 {
 	const __m512i lanes = _mm512_set1_epi32(static_cast<int>(n));
 	std::size_t row = from / group_rows * group_rows;
-	// Until the blocks share a limit, each group has its own.
+	// Until the blocks share a limit, each row has its own.
 	for (; row < first_shared_block * group_rows && row < to && within_group_root(n, row);
 	     row += block_rows) {
 		if (const std::uint64_t mask = dividing_in_block_avx512(lanes, row); mask != 0) {

@@ -33,17 +33,12 @@ inline constexpr std::uint32_t past_last = 65535;
 inline constexpr std::size_t group_rows = 16;
 inline constexpr std::size_t group_count = row_count / group_rows;
 
-// Past its first two groups, the primes of a group are close enough for
-// one limit to serve them all: with p the group's smallest prime and q its
-// largest, every quotient of a number below 2^31 by p, up to
-// floor((2^31 - 1) / p), is at most floor((2^32 - 1) / q), which no
-// product of a non-multiple reaches. So a group needs one limit instead of
-// 16, and the rows a search reads fit in the first level of the cache.
-inline constexpr std::size_t first_shared_group = 2;
-
-// The same holds for the 64 rows from a group's start on, from the fifth
-// group: a search tests four groups with one comparison, against the
-// limit of the block's largest prime.
+// From the fifth group on, the primes of the 64 rows from a group's start
+// are close enough for one limit to serve them all: with p the smallest
+// and q the largest, every quotient of a number below 2^31 by p, up to
+// floor((2^31 - 1) / p), is at most floor((2^32 - 1) / q), which no product
+// of a non-multiple reaches. So a search tests those 64 rows with one
+// comparison, and the rows it reads fit in the first level of the cache.
 inline constexpr std::size_t block_rows = 64;
 inline constexpr std::size_t first_shared_block = 5;
 
@@ -51,11 +46,9 @@ struct prime_table {
 	alignas(64) std::array<std::uint32_t, row_count> prime;
 	alignas(64) std::array<std::uint32_t, row_count> inverse; // prime * inverse = 1 (mod 2^32)
 	alignas(64) std::array<std::uint32_t, row_count> limit;   // floor((2^32 - 1) / prime)
-	// For the groups from first_shared_group on: the one limit of each,
-	// floor((2^32 - 1) / its largest prime), and the square of its first prime.
-	alignas(64) std::array<std::uint32_t, group_count> group_limit;
+	// For each group: the square of its first prime, and the one limit of
+	// the 64 rows from its start, floor((2^32 - 1) / their largest prime).
 	alignas(64) std::array<std::uint32_t, group_count> group_square;
-	// The one limit of the block of 64 rows from each group's start on.
 	alignas(64) std::array<std::uint32_t, group_count> block_limit;
 };
 
@@ -96,15 +89,13 @@ constexpr prime_table make_table()
 	const std::size_t primes_found = row;
 	for (; row < row_count; ++row) {
 		// n * (2^32 - 1) is 2^32 - n modulo 2^32, above every limit of a
-		// group for every n from 1 to 2^31.
+		// row or a block for every n from 1 to 2^31.
 		built.prime[row] = past_last;
 		built.inverse[row] = UINT32_MAX;
 		built.limit[row] = 0;
 	}
 	for (std::size_t group = 0; group < group_count; ++group) {
 		const std::size_t first = group * group_rows;
-		const std::size_t largest = std::min(first + group_rows, primes_found) - 1;
-		built.group_limit[group] = first <= largest ? UINT32_MAX / built.prime[largest] : 0;
 		built.group_square[group] = built.prime[first] * built.prime[first];
 		const std::size_t block_largest = std::min(first + block_rows, primes_found) - 1;
 		built.block_limit[group] = first <= block_largest ? UINT32_MAX / built.prime[block_largest] : 0;
@@ -117,26 +108,19 @@ inline constexpr prime_table table = make_table();
 static_assert(table.prime[odd_prime_count - 1] == 46337 && table.prime[odd_prime_count] == past_last,
               "the table must hold every odd prime up to 46337, and nothing past it");
 
-// Returns whether the one limit of each group from first_shared_group on,
-// and of each block from first_shared_block on, holds every quotient by
-// each of its primes.
-constexpr bool group_limits_hold()
+// Returns whether the one limit of each block from first_shared_block on
+// holds every quotient by each of its primes; its smallest prime, the
+// first, has the largest quotients.
+constexpr bool block_limits_hold()
 {
-	for (std::size_t row = first_shared_group * group_rows; row < odd_prime_count; ++row) {
-		if ((UINT32_MAX >> 1) / table.prime[row] > table.group_limit[row / group_rows]) {
-			return false;
-		}
-	}
 	for (std::size_t group = first_shared_block; group * group_rows < odd_prime_count; ++group) {
-		// The block's smallest prime has the largest quotients.
 		if ((UINT32_MAX >> 1) / table.prime[group * group_rows] > table.block_limit[group]) {
 			return false;
 		}
 	}
 	return true;
 }
-static_assert(group_limits_hold(),
-              "a group's and a block's limit must hold the quotients by each of its primes");
+static_assert(block_limits_hold(), "a block's limit must hold the quotients by each of its primes");
 
 // The widest block a search reads at once: four AVX-512 vectors of 16.
 inline constexpr std::size_t widest_block = 64;

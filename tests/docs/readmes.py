@@ -1,5 +1,5 @@
-"""The English and the Japanese README say the same: the same sections in
-the same order, and the same commands and outputs in their code blocks,
+"""The English and the Japanese README say the same: as many sections,
+and the same commands and outputs in their code blocks, in the same order,
 but for the placeholders in angle brackets, which each writes in its own
 language (<this repository's address>, <このリポジトリのアドレス>).
 

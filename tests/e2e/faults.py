@@ -288,31 +288,44 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])  # utime, stime
 
 
+def behind_a_full_pipe(test, while_full):
+    """Runs 5000 queries whose output goes to a non-blocking pipe nobody
+    reads at first: the writes meet a pipe that says EAGAIN. Calls
+    while_full(program) before the reader comes, and returns the seconds
+    from its coming until the program has ended; every byte must arrive,
+    in order, and the status be 0."""
+    reader, writer = os.pipe()
+    os.set_blocking(writer, False)
+    program = subprocess.Popen([SOINSU], stdin=subprocess.PIPE, stdout=writer, env=ENV)
+    os.close(writer)
+    try:
+        program.stdin.write(b"12\n" * 5000)
+        program.stdin.close()
+        while_full(program)
+        back = time.monotonic()
+        with os.fdopen(reader, "rb") as output:
+            shown = output.read()
+        test.assertEqual(program.wait(timeout=60), 0)
+        served = time.monotonic() - back
+    finally:
+        end(program)
+    test.assertEqual(shown, PROMPT + answered(12) * 5000)
+    return served
+
+
 class FullPipes(unittest.TestCase):
     def test_full_non_blocking_pipe_is_waited_on(self):
-        # The reader comes a second late: the writes meet a full pipe that
-        # says EAGAIN, and every byte must still arrive, in order.
-        reader, writer = os.pipe()
-        os.set_blocking(writer, False)
-        queries = b"12\n" * 5000
-        program = subprocess.Popen([SOINSU], stdin=subprocess.PIPE, stdout=writer, env=ENV)
-        os.close(writer)
-        try:
-            program.stdin.write(queries)
-            program.stdin.close()
-            # While the pipe stays full the program waits, and a wait that
-            # spins would take the CPU for all of it: it may take a fraction.
+        # The reader comes three seconds late. While the pipe stays full
+        # the program waits, and a wait that spins would take the CPU for
+        # all of it: it may take a fraction.
+        def while_full(program):
             time.sleep(1)
             before = cpu_ticks(program.pid)
             time.sleep(2)
             spent = cpu_ticks(program.pid) - before
             self.assertLess(spent, os.sysconf("SC_CLK_TCK") // 2, "the wait for a full pipe spins")
-            with os.fdopen(reader, "rb") as output:
-                shown = output.read()
-            self.assertEqual(program.wait(timeout=60), 0)
-        finally:
-            end(program)
-        self.assertEqual(shown, PROMPT + answered(12) * 5000)
+
+        behind_a_full_pipe(self, while_full)
 
 
 class LongWaits(unittest.TestCase):
@@ -324,23 +337,8 @@ class LongWaits(unittest.TestCase):
         # or so, as the waits stay short.
         if not LONG:
             self.skipTest("a wait of ten seconds: run with --long")
-        reader, writer = os.pipe()
-        os.set_blocking(writer, False)
-        queries = b"12\n" * 5000
-        program = subprocess.Popen([SOINSU], stdin=subprocess.PIPE, stdout=writer, env=ENV)
-        os.close(writer)
-        try:
-            program.stdin.write(queries)
-            program.stdin.close()
-            time.sleep(10)
-            back = time.monotonic()
-            with os.fdopen(reader, "rb") as output:
-                shown = output.read()
-            self.assertEqual(program.wait(timeout=60), 0)
-            self.assertLess(time.monotonic() - back, 3, "the program kept waiting after its reader came back")
-        finally:
-            end(program)
-        self.assertEqual(shown, PROMPT + answered(12) * 5000)
+        served = behind_a_full_pipe(self, lambda program: time.sleep(10))
+        self.assertLess(served, 3, "the program kept waiting after its reader came back")
 
 
 class Terminals(unittest.TestCase):

@@ -52,10 +52,13 @@ def main():
     expected = int(sys.argv[1])
     wrong = []
     for path in sys.argv[2:]:
+        if path.endswith(".tgz"):
+            allowed = {NPM_TIME}
+        elif path.endswith(".zip"):
+            allowed = {expected, expected - expected % 2}
+        else:
+            allowed = {expected}
         for entry, when in times(path):
-            allowed = {expected, expected - expected % 2} if path.endswith(".zip") else {expected}
-            if path.endswith(".tgz"):
-                allowed = {NPM_TIME}
             if when not in allowed:
                 shown = datetime.datetime.fromtimestamp(when, datetime.timezone.utc).isoformat()
                 wrong.append(f"{path}: {entry} carries {shown}")

@@ -15,7 +15,10 @@
 // libedit keeps a buffer of the window's rows times columns, and reads the
 // size afresh at every line: a window larger than any real one (a pty can
 // claim 65535 by 65535) is not given to it, and a line begun in one is
-// read as the terminal's own line discipline gives it.
+// read as the terminal's own line discipline gives it. libedit asks the
+// terminal itself as it begins a line, so a resize in the instant between
+// the look here and its own still reaches it: nothing can hold a pty's
+// size still.
 #include "console_streams.hpp"
 #include "line_editor.hpp"
 

@@ -79,11 +79,12 @@ class Pty:
     """A program on a new pty, which is its controlling terminal unless
     controlling is False."""
 
-    def __init__(self, argv, env, before=None, nonblocking=False, pass_fds=(), controlling=True):
-        """argv may name the pty's own device as "{tty}"."""
+    def __init__(self, argv, env, before=None, nonblocking=False, pass_fds=(), controlling=True, window=(24, 80)):
+        """argv may name the pty's own device as "{tty}"; window is its
+        rows and columns."""
         self.master, slave = os.openpty()
         argv = [part.replace("{tty}", os.ttyname(slave)) for part in argv]
-        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", 24, 80, 0, 0))
+        fcntl.ioctl(slave, termios.TIOCSWINSZ, struct.pack("HHHH", *window, 0, 0))
         if nonblocking:
             os.set_blocking(slave, False)  # the open file that the program inherits
         self.found = termios.tcgetattr(self.master)  # the modes the program will find
@@ -330,6 +331,9 @@ class TerminalPromises(unittest.TestCase):
         # A window that size would cost the editor gigabytes: a line begun
         # in it is the terminal's own, and a resize to it mid-line is not
         # given to the editor; the editor comes back with a real window.
+        # The window is that size before the program starts, for the editor
+        # reads the size itself as each line begins: a resize in that
+        # instant, after the program's look at it, would be the editor's.
         def resize(rows, columns):
             fcntl.ioctl(terminal.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
 
@@ -337,8 +341,7 @@ class TerminalPromises(unittest.TestCase):
             with open(f"/proc/{terminal.process.pid}/status") as status:
                 return int(next(line for line in status if line.startswith("VmHWM:")).split()[1]) * 1024
 
-        terminal = self.start()
-        resize(65535, 65535)
+        terminal = self.start(window=(65535, 65535))
         terminal.read_until(PROMPT_UTF8)
         terminal.type(b"13\r")
         terminal.read_until(b"13 =13")
@@ -354,6 +357,9 @@ class TerminalPromises(unittest.TestCase):
         time.sleep(0.1)
         terminal.type(b"4\r")
         terminal.read_until(b"14 =2*7")
+        terminal.read_until(PROMPT_UTF8, times=4)
+        terminal.type(b"16\r")  # begun in the large window, the editor made
+        terminal.read_until(b"16 =2^4")
         self.assertLess(peak(), 64 * 1024 * 1024)
         self.assertEqual(terminal.quit()[0], 0)
 

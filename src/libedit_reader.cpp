@@ -137,7 +137,7 @@ int read_byte(unsigned char& byte)
 		switch (terminal::wait_for_key(STDIN_FILENO)) {
 		case terminal::event::failed:
 			return -1;
-		case terminal::event::redraw:
+		case terminal::event::modes_taken_back:
 			el_set(editor, EL_REFRESH);
 			continue;
 		case terminal::event::resized:
@@ -267,7 +267,7 @@ bool editor_made()
 bool open_editor(const char* editing)
 {
 	if (editing == nullptr || std::setlocale(LC_CTYPE, editing) == nullptr ||
-	    !terminal::remember(STDIN_FILENO)) {
+	    !terminal::note_found_modes(STDIN_FILENO)) {
 		std::setlocale(LC_CTYPE, "C");
 		return false;
 	}

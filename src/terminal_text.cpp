@@ -1,5 +1,9 @@
 // Converting the messages for terminals that do not read Shift_JIS: the
-// C library's iconv on POSIX hosts, UTF-16 for a Windows console.
+// C library's iconv on POSIX hosts, UTF-16 for a Windows console. A text
+// converts only when every character of it does: glibc's iconv fails on a
+// character the set lacks, where musl's writes '*' and counts it. The web
+// build's C library cannot write some Chinese and Japanese sets as glibc
+// does; web/legacy_charsets.js writes those.
 #include "soinsu/terminal_text.hpp"
 
 #include <cstddef>
@@ -14,7 +18,15 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <climits>
 #include <iconv.h>
+#endif
+
+#ifdef __EMSCRIPTEN__
+// From web/legacy_charsets.js: whether it writes charset, and the bytes it
+// wrote of length bytes of UTF-8 text, or -1.
+extern "C" int soinsu_script_writes(const char* charset);
+extern "C" int soinsu_script_convert(const char* charset, const char* text, int length, char* out, int size);
 #endif
 
 namespace soinsu {
@@ -34,13 +46,54 @@ bool convert_text(iconv_t cd, const char* text, char (&out)[converted_message_si
 	std::size_t in_left = std::strlen(text);
 	char* out_ptr = out;
 	std::size_t out_left = sizeof out - 1;
-	if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == static_cast<std::size_t>(-1) ||
-	    iconv(cd, nullptr, nullptr, &out_ptr, &out_left) == static_cast<std::size_t>(-1)) {
+	if (iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != 0 ||
+	    iconv(cd, nullptr, nullptr, &out_ptr, &out_left) != 0) {
 		return false;
 	}
 	*out_ptr = '\0';
 	return in_left == 0;
 }
+
+#ifdef __EMSCRIPTEN__
+
+// Converts UTF-8 text of length bytes into charset, by the script, into
+// out, which holds size bytes; returns the length, or -1.
+int script_convert(const char* charset, const char* text, std::size_t length, char* out, std::size_t size)
+{
+	if (length > INT_MAX || size > INT_MAX) {
+		return -1;
+	}
+	return soinsu_script_convert(charset, text, static_cast<int>(length), out, static_cast<int>(size));
+}
+
+// convert_messages for a set the script writes: each message by way of UTF-8.
+bool script_convert_messages(const char* charset, converted_messages& out)
+{
+	iconv_t cd = iconv_open("UTF-8", "SHIFT_JIS");
+	if (reinterpret_cast<std::intptr_t>(cd) == -1) { // iconv_open failed
+		return false;
+	}
+	const auto convert = [&](const char* text, char(&into)[converted_message_size]) {
+		char utf8[converted_message_size];
+		if (!convert_text(cd, text, utf8)) {
+			return false;
+		}
+		const int length = script_convert(charset, utf8, std::strlen(utf8), into, sizeof into - 1);
+		if (length < 0) {
+			return false;
+		}
+		into[length] = '\0';
+		return true;
+	};
+	const bool converted = convert(shift_jis::title_line, out.title_line) &&
+	                       convert(shift_jis::instruction_line, out.instruction_line) &&
+	                       convert(shift_jis::progress_line, out.progress_line) &&
+	                       convert(shift_jis::seconds_suffix, out.seconds_suffix);
+	iconv_close(cd);
+	return converted;
+}
+
+#endif
 
 #endif
 
@@ -76,6 +129,14 @@ bool widen_messages(wide_messages& out)
 
 bool convert_from_utf8(const char* charset, std::string_view text, std::string& out)
 {
+#ifdef __EMSCRIPTEN__
+	if (soinsu_script_writes(charset) != 0) {
+		out.assign(4 * text.size() + 16, '\0'); // more than any of these sets needs a character
+		const int length = script_convert(charset, text.data(), text.size(), out.data(), out.size());
+		out.resize(length < 0 ? 0 : static_cast<std::size_t>(length));
+		return length >= 0;
+	}
+#endif
 	iconv_t cd = iconv_open(charset, "UTF-8");
 	if (reinterpret_cast<std::intptr_t>(cd) == -1) { // iconv_open failed
 		return false;
@@ -85,9 +146,8 @@ bool convert_from_utf8(const char* charset, std::string_view text, std::string& 
 	std::size_t in_left = text.size();
 	char* out_ptr = out.data();
 	std::size_t out_left = out.size();
-	const bool converted =
-	    iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) != static_cast<std::size_t>(-1) &&
-	    iconv(cd, nullptr, nullptr, &out_ptr, &out_left) != static_cast<std::size_t>(-1) && in_left == 0;
+	const bool converted = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left) == 0 &&
+	                       iconv(cd, nullptr, nullptr, &out_ptr, &out_left) == 0 && in_left == 0;
 	iconv_close(cd);
 	out.resize(converted ? out.size() - out_left : 0);
 	return converted;
@@ -95,6 +155,11 @@ bool convert_from_utf8(const char* charset, std::string_view text, std::string& 
 
 bool convert_messages(const char* charset, converted_messages& out)
 {
+#ifdef __EMSCRIPTEN__
+	if (soinsu_script_writes(charset) != 0) {
+		return script_convert_messages(charset, out);
+	}
+#endif
 	// Code page 932 by either name: some C libraries (musl) lack "CP932".
 	// The messages' characters are the same in both.
 	iconv_t cd = iconv_open(charset, "CP932");

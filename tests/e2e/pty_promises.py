@@ -21,6 +21,7 @@ import concurrent.futures
 import errno
 import fcntl
 import itertools
+import locale
 import os
 import resource
 import select
@@ -73,6 +74,56 @@ def signal_name(number):
         return signal.Signals(number).name
     except ValueError:
         return f"SIGRTMIN+{number - signal.SIGRTMIN}"
+
+
+# Terminals whose character set is not UTF-8, and Python's codec for the
+# bytes they must get: the messages converted where the set holds them
+# all, else the Shift_JIS bytes of a pipe. Not installed, each locale's
+# name says what its terminal reads.
+CHARSETS = [
+    ("en_US.ISO-8859-1", "cp932"),
+    ("ru_RU.KOI8-R", "cp932"),
+    ("en_US.US-ASCII", "cp932"),
+    ("zh_CN.GB18030", "gb18030"),
+    ("zh_CN.GBK", "gbk"),
+    ("zh_CN.GB2312", "cp932"),  # it lacks 終
+    ("ja_JP.ISO-2022-JP", "iso2022_jp"),
+    ("ja_JP.EUC-JP", "euc_jp"),
+]
+
+
+def installed(name):
+    try:
+        locale.setlocale(locale.LC_CTYPE, name)
+        return True
+    except locale.Error:
+        return False
+    finally:
+        locale.setlocale(locale.LC_CTYPE, "C")
+
+
+def check_charsets(test, soinsu):
+    """The messages of a session (12, then 0) in each of CHARSETS, and a
+    refusal asked for in Japanese in each."""
+    for name, codec in CHARSETS:
+        with test.subTest(locale=name):
+            if installed(name):
+                test.skipTest(f"{name} is installed here, and its lines are edited")
+            terminal = Pty([soinsu], locale_env(LANG=name))
+            test.addCleanup(terminal.close)
+            prompt = texts.PROMPT.encode(codec).replace(b"\n", b"\r\n")
+            terminal.read_until(prompt)
+            terminal.type(b"12\r")
+            terminal.read_until(prompt[-8:], times=2)
+            status, screen, _ = terminal.quit()
+            expected = texts.PROMPT + "12\n" + texts.answered(12) + "0\n" + texts.PROGRESS
+            test.assertEqual((status, screen), (0, expected.encode(codec).replace(b"\n", b"\r\n")))
+            refusal = subprocess.run(
+                [soinsu, "x"], stdin=subprocess.DEVNULL, capture_output=True, timeout=30,
+                env=locale_env(LANG=name, LANGUAGE="ja:en"),
+            )
+            test.assertEqual(refusal.returncode, 1)
+            test.assertTrue(refusal.stderr.startswith(b"soinsu: 'x' "), refusal.stderr)
 
 
 class Pty:
@@ -383,6 +434,9 @@ class TerminalPromises(unittest.TestCase):
         screen = terminal.read_until(PROMPT_UTF8)
         self.assertIn(texts.TITLE.rstrip("\n").encode("utf-8"), screen)
         self.assertEqual(terminal.quit()[0], 0)
+
+    def test_messages_in_the_terminals_character_set(self):
+        check_charsets(self, SOINSU)
 
     def test_lc_all_c_keeps_the_bytes_of_a_pipe(self):
         terminal = self.start(env=locale_env(LC_ALL="C"))

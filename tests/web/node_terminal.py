@@ -14,7 +14,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import pty_promises  # noqa: E402
-from pty_promises import PROMPT_UTF8, Job, Pty, locale_env, sane  # noqa: E402
+from pty_promises import PROMPT_UTF8, Job, Pty, check_charsets, locale_env, sane  # noqa: E402
 
 SOINSU = ""
 
@@ -80,6 +80,9 @@ class NodeAtATerminal(unittest.TestCase):
                 status, _, modes = terminal.finish()
                 self.assertEqual(status, -number)
                 self.assertTrue(sane(modes), f"the terminal was left in {modes:#o}")
+
+    def test_messages_in_the_terminals_character_set_as_natively(self):
+        check_charsets(self, SOINSU)
 
     def test_ctrl_z_stops_it_with_the_terminal_put_back(self):
         pty_promises.SOINSU = SOINSU

@@ -32,6 +32,20 @@ if (typeof process === 'object' && typeof process.versions === 'object' && proce
     var put_back = function () {
       set_raw(false);
     };
+    // A terminal that hung up fails every setting of its modes, and node's
+    // own put-back at exit would abort on it: its descriptors are closed
+    // first, so that node finds nothing of it to put back.
+    var let_go_if_hung_up = function () {
+      if (!require('tty').isatty(0)) {
+        [0, 1, 2].forEach(function (fd) {
+          try {
+            fs.closeSync(fd);
+          } catch (error) {
+            // closed already
+          }
+        });
+      }
+    };
 
     // Decodes UTF-8, an undecodable byte as U+DC80 to U+DCFF.
     var decode = function (bytes) {
@@ -82,6 +96,7 @@ if (typeof process === 'object' && typeof process.versions === 'object' && proce
 
     var end_by = function (signal) {
       put_back();
+      let_go_if_hung_up();
       process.removeAllListeners(signal);
       process.kill(process.pid, signal);
     };
@@ -105,7 +120,10 @@ if (typeof process === 'object' && typeof process.versions === 'object' && proce
       },
     });
 
-    process.on('exit', put_back);
+    process.on('exit', function () {
+      put_back();
+      let_go_if_hung_up();
+    });
     // Every signal whose default action ends the process, as natively, from
     // node's own list; but SIGKILL and SIGSTOP, which no process catches,
     // SIGPIPE, which node ignores (a vanished reader is a failed write,
@@ -132,8 +150,12 @@ if (typeof process === 'object' && typeof process.versions === 'object' && proce
     process.stdout.on('resize', function () { editor.resized(); });
 
     var started = false;
+    var hung_up = false;
+    var read_failed = false;
+    var answer = null; // what the waiting read resolves with
     return {
-      // Resolves to the next typed line as bytes, or to null at the end.
+      // Resolves to the next typed line as bytes, to null at the end, or to
+      // {error: code} when the terminal's read failed.
       read: function () {
         if (!started) {
           started = true;
@@ -145,6 +167,9 @@ if (typeof process === 'object' && typeof process.versions === 'object' && proce
               text = text.split('\x1a').join('');
               put_back();
               process.kill(process.pid, 'SIGTSTP');
+              // Here on going on, whose SIGCONT draws the line again, or at
+              // once when the kernel discarded the stop, which drew nothing.
+              set_raw(true);
             }
             // A terminal's bytes are keys, however many come at once, as
             // libedit takes them: each character or escape sequence alone.
@@ -154,11 +179,34 @@ if (typeof process === 'object' && typeof process.versions === 'object' && proce
               editor.take(found[0]);
             }
           });
-          process.stdin.on('end', function () { editor.take('\x04'); });
+          // In raw mode the reads end only when the terminal hangs up (a
+          // closed window): its SIGHUP, which the shell sends a moment
+          // later, ends the program when it comes in time; else the read
+          // fails, as natively.
+          var hang_up = function () {
+            if (!hung_up) {
+              hung_up = true;
+              setTimeout(function () {
+                read_failed = true;
+                if (answer !== null) {
+                  answer({error: 'EIO'});
+                }
+              }, 1000);
+            }
+          };
+          process.stdin.on('end', hang_up);
+          process.stdin.on('error', hang_up);
+        }
+        if (read_failed) {
+          return Promise.resolve({error: 'EIO'});
         }
         set_raw(true);
-        return editor.read().then(function (line) {
-          return line === null ? null : encode(line);
+        return new Promise(function (resolve) {
+          answer = resolve;
+          editor.read().then(function (line) {
+            answer = null;
+            resolve(line === null ? null : encode(line));
+          });
         });
       },
       // Notes what the program wrote to the terminal, where the line starts.

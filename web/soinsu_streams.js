@@ -30,7 +30,10 @@ mergeInto(LibraryManager.library, {
         return Module['soinsuInput']();
       }
       if (Module['soinsuTerminal']) {
-        return Module['soinsuTerminal'].read(); // node at a terminal: its line editor
+        // node at a terminal: its line editor
+        return Module['soinsuTerminal'].read().then(function (got) {
+          return got && got.error ? { failed: ERRNO_CODES[got.error] || {{{ cDefine('EIO') }}} } : got;
+        });
       }
       var streams = soinsuStreams;
       if (!streams.started) {

@@ -10,6 +10,7 @@ import os
 import signal
 import sys
 import termios
+import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
@@ -80,6 +81,43 @@ class NodeAtATerminal(unittest.TestCase):
                 status, _, modes = terminal.finish()
                 self.assertEqual(status, -number)
                 self.assertTrue(sane(modes), f"the terminal was left in {modes:#o}")
+
+    def test_closing_the_window_ends_it_by_sighup(self):
+        # The shell sends SIGHUP on to its job, as bash does, a moment after
+        # the job's read of the terminal has ended: never node's own abort.
+        pty_promises.SOINSU = SOINSU
+        for attempt in range(6):
+            with self.subTest(attempt=attempt):
+                job = Job(self, locale_env(LANG="C.UTF-8"))
+                job.terminal.read_until(PROMPT_UTF8)
+                job.terminal.wait_for_editing()
+                if attempt % 2:
+                    job.terminal.type(b"12")
+                    job.terminal.read_until(b"12")
+                job.terminal.hang_up()
+                self.assertEqual(job.expect(b"killed", timeout=10), b"%d" % signal.SIGHUP)
+        with self.subTest("no controlling terminal, so no SIGHUP: the read fails"):
+            terminal = Pty([SOINSU], locale_env(LANG="C.UTF-8"), controlling=False)
+            self.addCleanup(terminal.close)
+            terminal.read_until(PROMPT_UTF8)
+            terminal.wait_for_editing()
+            terminal.hang_up()
+            self.assertEqual(terminal.process.wait(timeout=10), 1)
+
+    def test_a_discarded_stop_gives_the_editor_back(self):
+        # The session's leader: the kernel discards the stop of Ctrl-Z, and
+        # the line goes on being edited in raw mode.
+        terminal = self.start()
+        terminal.type(b"1")
+        terminal.read_until(PROMPT_UTF8 + b"\r\n1")
+        terminal.type(b"\x1a")
+        time.sleep(0.2)
+        terminal.wait_for_editing(timeout=5)
+        terminal.type(b"2\x1b[D3\r")
+        terminal.read_until(b"132 =2^2*3*11")
+        status, _, modes = terminal.quit()
+        self.assertEqual(status, 0)
+        self.assertTrue(sane(modes), f"the terminal was left in {modes:#o}")
 
     def test_messages_in_the_terminals_character_set_as_natively(self):
         check_charsets(self, SOINSU)

@@ -1,8 +1,11 @@
 // Typed lines on a POSIX terminal, through libedit.
 //
 // libedit is driven through its own interface, not the readline one, so
-// that it reads no ~/.editrc and writes no history file: the history lives
-// in memory for the session. It reads the terminal through read_key
+// that it reads no ~/.editrc and writes no history file. The lines typed
+// in the session are kept here, in memory, and Up and Down go through them
+// as readline's do: the line being typed is kept while older ones are
+// shown, and nothing is lost at either end, where libedit's own history
+// keys would put back an earlier copy, or an empty line. It reads the terminal through read_key
 // below, a byte at a time, so that what is typed past the last line is
 // left to the next program; each wait for a byte is the signal code's
 // (terminal_signals.cpp), which acts on a signal before it waits. Bytes
@@ -37,6 +40,7 @@
 #include <string>
 #include <sys/ioctl.h>
 #include <unistd.h>
+#include <vector>
 
 #include "terminal_signals.hpp"
 
@@ -45,7 +49,15 @@ namespace soinsu {
 namespace {
 
 EditLine* editor = nullptr;
-HistoryW* history_of_session = nullptr;
+
+// The lines typed in this session, oldest first, a line the same as the
+// one before it kept once; the one shown is typed_lines[browsed], or at
+// typed_lines.size() the line being typed, kept in draft meanwhile.
+std::vector<std::wstring> typed_lines;
+std::size_t browsed = 0;
+std::wstring draft;
+// Up to this many lines are kept; the oldest go first.
+constexpr std::size_t lines_kept = 1000;
 
 // Bytes stand for themselves as these characters, as Python's
 // surrogateescape has it.
@@ -225,6 +237,49 @@ std::size_t encode_line(const wchar_t* line, int count, char* buffer, std::size_
 	return length;
 }
 
+// Shows the line typed before (step -1) or after (step 1) the one shown,
+// the cursor at its end; there is none past the oldest or the newest, and
+// the line shown stays as it is.
+unsigned char browse(EditLine* el, int step)
+{
+	if ((step < 0 && browsed == 0) || (step > 0 && browsed >= typed_lines.size())) {
+		return CC_NORM;
+	}
+	const LineInfoW* line = el_wline(el);
+	if (browsed == typed_lines.size()) {
+		draft.assign(line->buffer, line->lastchar);
+	}
+	browsed = step < 0 ? browsed - 1 : browsed + 1;
+	const std::wstring& shown = browsed == typed_lines.size() ? draft : typed_lines[browsed];
+	el_cursor(el, static_cast<int>(line->lastchar - line->cursor));
+	el_wdeletestr(el, static_cast<int>(line->lastchar - line->buffer));
+	el_winsertstr(el, shown.c_str());
+	return CC_REFRESH;
+}
+
+unsigned char show_older(EditLine* el, int /*key*/)
+{
+	return browse(el, -1);
+}
+
+unsigned char show_newer(EditLine* el, int /*key*/)
+{
+	return browse(el, 1);
+}
+
+// Keeps line, without its line feed, as the newest typed line.
+void keep_typed_line(const wchar_t* line, std::size_t length)
+{
+	if (length == 0 ||
+	    (!typed_lines.empty() && typed_lines.back().compare(0, std::wstring::npos, line, length) == 0)) {
+		return;
+	}
+	if (typed_lines.size() == lines_kept) {
+		typed_lines.erase(typed_lines.begin());
+	}
+	typed_lines.emplace_back(line, length);
+}
+
 // Binds Home, End and Delete as the common terminals send them, as
 // readline does, beside what terminfo names for TERM: a TERM left over
 // from another terminal (tmux started from an xterm) names other ones.
@@ -237,6 +292,14 @@ void bind_common_keys()
 	};
 	for (const auto& binding : bindings) {
 		el_set(editor, EL_BIND, binding[0], binding[1], nullptr);
+	}
+	el_wset(editor, EL_ADDFN, L"soinsu-older-line", L"Show the line typed before", show_older);
+	el_wset(editor, EL_ADDFN, L"soinsu-newer-line", L"Show the line typed after", show_newer);
+	for (const char* up : {"\033[A", "\033OA", "^P"}) {
+		el_set(editor, EL_BIND, up, "soinsu-older-line", nullptr);
+	}
+	for (const char* down : {"\033[B", "\033OB", "^N"}) {
+		el_set(editor, EL_BIND, down, "soinsu-newer-line", nullptr);
 	}
 }
 
@@ -258,7 +321,6 @@ bool editor_made()
 		el_set(editor, EL_EDITOR, "emacs");
 		bind_common_keys();
 		el_set(editor, EL_PROMPT, empty_prompt);
-		el_wset(editor, EL_HIST, history_w, history_of_session);
 		el_wset(editor, EL_GETCFN, read_key);
 	}
 	return true;
@@ -271,13 +333,6 @@ bool open_editor(const char* editing)
 		std::setlocale(LC_CTYPE, "C");
 		return false;
 	}
-	history_of_session = history_winit();
-	if (history_of_session == nullptr) {
-		close_input_source();
-		return false;
-	}
-	HistEventW event;
-	history_w(history_of_session, &event, H_SETSIZE, 1000); // numbers typed in a session, for Up and Down
 	// Made now, before the prompt is written, in a window that fits; else
 	// at the first line read in one.
 	if (window_fits() && !editor_made()) {
@@ -342,10 +397,7 @@ void close_input_source()
 	// was typed ahead for the next program; the terminal is in its own
 	// modes already, for libedit leaves them after each line. The editor
 	// stays allocated until the process ends.
-	if (history_of_session != nullptr) {
-		history_wend(history_of_session);
-		history_of_session = nullptr;
-	}
+	typed_lines.clear();
 	std::setlocale(LC_CTYPE, "C");
 }
 
@@ -361,6 +413,8 @@ long read_edited_line(char* buffer, std::size_t size, int& error)
 		error = errno != 0 ? errno : EIO;
 		return -1;
 	}
+	browsed = typed_lines.size();
+	draft.clear();
 	int count = 0;
 	errno = 0;
 	terminal::catch_signals();
@@ -374,14 +428,9 @@ long read_edited_line(char* buffer, std::size_t size, int& error)
 		}
 		return 0; // Ctrl-D on an empty line
 	}
-	if (count > 1 || line[0] != L'\n') {
-		// History keeps the line without its line feed.
-		std::wstring entry(line, static_cast<std::size_t>(count) - (line[count - 1] == L'\n' ? 1 : 0));
-		HistEventW event;
-		history_w(history_of_session, &event, H_ENTER, entry.c_str());
-	}
 	// A line longer than the buffer is cut, its line feed kept.
 	const bool ended = line[count - 1] == L'\n';
+	keep_typed_line(line, static_cast<std::size_t>(count) - (ended ? 1 : 0));
 	std::size_t length = encode_line(line, count - (ended ? 1 : 0), buffer, size - 1);
 	if (ended) {
 		buffer[length++] = '\n';

@@ -256,7 +256,9 @@ export class LineEditor {
     }
     const text = this.text;
     const cursor = this.cursor;
-    const before = (at) => at - (at >= 2 && /[\udc00-\udfff]/.test(text[at - 1]) ? 2 : 1);
+    // A step back over a pair of surrogates is one character; a lone low
+    // surrogate (an undecodable byte, under node) is one too.
+    const before = (at) => at - (at >= 2 && /[\ud800-\udbff][\udc00-\udfff]/.test(text.slice(at - 2, at)) ? 2 : 1);
     const after = (at) => at + (text.codePointAt(at) > 0xffff ? 2 : 1);
     switch (action) {
       case 'enter':

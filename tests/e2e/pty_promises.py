@@ -23,6 +23,7 @@ import fcntl
 import itertools
 import locale
 import os
+import re
 import resource
 import select
 import signal
@@ -434,6 +435,30 @@ class TerminalPromises(unittest.TestCase):
         screen = terminal.read_until(PROMPT_UTF8)
         self.assertIn(texts.TITLE.rstrip("\n").encode("utf-8"), screen)
         self.assertEqual(terminal.quit()[0], 0)
+
+    def test_up_and_down_keep_the_line_typed(self):
+        # (lines typed in one session, each ended by Return, and the numbers
+        # they answer): Down at the newest line and Up past the oldest
+        # change nothing, and the line being typed comes back after Up.
+        up, down = b"\x1b[A", b"\x1b[B"
+        cases = [
+            ([b"123" + down], [123]),
+            ([b"8", b"9" + up + down, b"77" + down], [8, 9, 77]),
+            ([b"8", up + b"9" + up], [8, 89]),
+            ([b"5", b"6", b"7" + up + up + down + down], [5, 6, 7]),
+            ([b"5", b"5", b"6", up + up + up], [5, 5, 6, 5]),  # a line typed twice in a row is kept once
+        ]
+        for lines, answers in cases:
+            with self.subTest(lines=lines):
+                terminal = self.start_editing()
+                for count, (line, number) in enumerate(zip(lines, answers), start=1):
+                    terminal.type(line + b"\r")
+                    terminal.read_until(PROMPT_UTF8, times=count + 1)
+                    terminal.wait_for_editing()
+                status, screen, _ = terminal.quit()
+                self.assertEqual(status, 0)
+                shown = [int(found) for found in re.findall(rb"\n(\d+) =", screen)]
+                self.assertEqual(shown, answers)
 
     def test_messages_in_the_terminals_character_set(self):
         check_charsets(self, SOINSU)

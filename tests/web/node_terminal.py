@@ -38,6 +38,9 @@ class NodeAtATerminal(unittest.TestCase):
             (b"999\x1597\r", b"97 =97"),
             (b"\x1b[A\x1b[A\r", b"12 =2^2*3"),  # Up twice: the numbers typed before
             (b"12\xff3\r", b"12 =2^2*3"),  # an undecodable byte reaches the program as it came
+            (b"1\xff\x7f2\r", b"12 =2^2*3"),  # Backspace takes the undecodable byte alone
+            (b"1\xff\x1b[D\x1b[D5\r", b"51 =3*17"),  # so does Left
+            ("3\U0001F600\x7f\x7f4\r".encode(), b"4 =2^2"),  # a character outside the BMP is one
         ]
         terminal = self.start()
         for count, (keys, product) in enumerate(cases, start=1):

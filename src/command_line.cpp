@@ -342,8 +342,10 @@ bool japanese_reader()
 #ifdef _WIN32
 	return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE;
 #else
-	// gettext's order: LANGUAGE, then the locale of the messages.
-	for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"}) {
+	// gettext's order: LANGUAGE, then the locale of the messages. node is
+	// told these (web/node_main.js).
+	static constexpr const char* message_variables[] = {"LANGUAGE", "LC_ALL", "LC_MESSAGES", "LANG"};
+	for (const char* variable : message_variables) {
 		const char* value = std::getenv(variable);
 		if (value != nullptr && *value != '\0') {
 			return names_japanese(value);

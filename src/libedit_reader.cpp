@@ -280,26 +280,68 @@ void keep_typed_line(const wchar_t* line, std::size_t length)
 	typed_lines.emplace_back(line, length);
 }
 
-// Binds Home, End and Delete as the common terminals send them, as
-// readline does, beside what terminfo names for TERM: a TERM left over
-// from another terminal (tmux started from an xterm) names other ones.
-void bind_common_keys()
+// Deletes the word before the cursor and the blanks after it, as
+// readline's Ctrl-W does: a word is what lies between blanks.
+unsigned char rub_out_word(EditLine* el, int /*key*/)
 {
+	const LineInfoW* line = el_wline(el);
+	const auto blank = [](wchar_t c) { return c == L' ' || c == L'\t'; };
+	const wchar_t* from = line->cursor;
+	while (from > line->buffer && blank(from[-1])) {
+		--from;
+	}
+	while (from > line->buffer && !blank(from[-1])) {
+		--from;
+	}
+	el_wdeletestr(el, static_cast<int>(line->cursor - from));
+	return CC_REFRESH;
+}
+
+// Binds every editing key, as the common terminals send it, the same as
+// the page's editor binds it (KEYS in web/line_editor.js, which a test
+// holds to this table), beside what terminfo names for TERM: a TERM left
+// over from another terminal (tmux started from an xterm) names other
+// sequences, as readline knows.
+void bind_keys()
+{
+	el_wset(editor, EL_ADDFN, L"soinsu-older-line", L"Show the line typed before", show_older);
+	el_wset(editor, EL_ADDFN, L"soinsu-newer-line", L"Show the line typed after", show_newer);
+	el_wset(editor, EL_ADDFN, L"soinsu-rub-out-word", L"Delete the word before the cursor", rub_out_word);
 	static const char* const bindings[][2] = {
-	    {"\033[1~", "ed-move-to-beg"}, {"\033[H", "ed-move-to-beg"},  {"\033OH", "ed-move-to-beg"},
-	    {"\033[7~", "ed-move-to-beg"}, {"\033[4~", "ed-move-to-end"}, {"\033[F", "ed-move-to-end"},
-	    {"\033OF", "ed-move-to-end"},  {"\033[8~", "ed-move-to-end"}, {"\033[3~", "ed-delete-next-char"},
+	    {"^M", "ed-newline"},
+	    {"^J", "ed-newline"},
+	    {"^?", "ed-delete-prev-char"},
+	    {"^H", "ed-delete-prev-char"},
+	    {"\033[3~", "ed-delete-next-char"},
+	    {"^D", "em-delete-or-list"}, // the end of the input on an empty line
+	    {"\033[D", "ed-prev-char"},
+	    {"\033OD", "ed-prev-char"},
+	    {"^B", "ed-prev-char"},
+	    {"\033[C", "ed-next-char"},
+	    {"\033OC", "ed-next-char"},
+	    {"^F", "ed-next-char"},
+	    {"\033[H", "ed-move-to-beg"},
+	    {"\033OH", "ed-move-to-beg"},
+	    {"\033[1~", "ed-move-to-beg"},
+	    {"\033[7~", "ed-move-to-beg"},
+	    {"^A", "ed-move-to-beg"},
+	    {"\033[F", "ed-move-to-end"},
+	    {"\033OF", "ed-move-to-end"},
+	    {"\033[4~", "ed-move-to-end"},
+	    {"\033[8~", "ed-move-to-end"},
+	    {"^E", "ed-move-to-end"},
+	    {"\033[A", "soinsu-older-line"},
+	    {"\033OA", "soinsu-older-line"},
+	    {"^P", "soinsu-older-line"},
+	    {"\033[B", "soinsu-newer-line"},
+	    {"\033OB", "soinsu-newer-line"},
+	    {"^N", "soinsu-newer-line"},
+	    {"^K", "ed-kill-line"}, // to the end
+	    {"^U", "em-kill-line"}, // the whole line
+	    {"^W", "soinsu-rub-out-word"},
 	};
 	for (const auto& binding : bindings) {
 		el_set(editor, EL_BIND, binding[0], binding[1], nullptr);
-	}
-	el_wset(editor, EL_ADDFN, L"soinsu-older-line", L"Show the line typed before", show_older);
-	el_wset(editor, EL_ADDFN, L"soinsu-newer-line", L"Show the line typed after", show_newer);
-	for (const char* up : {"\033[A", "\033OA", "^P"}) {
-		el_set(editor, EL_BIND, up, "soinsu-older-line", nullptr);
-	}
-	for (const char* down : {"\033[B", "\033OB", "^N"}) {
-		el_set(editor, EL_BIND, down, "soinsu-newer-line", nullptr);
 	}
 }
 
@@ -319,7 +361,7 @@ bool editor_made()
 			return false;
 		}
 		el_set(editor, EL_EDITOR, "emacs");
-		bind_common_keys();
+		bind_keys();
 		el_set(editor, EL_PROMPT, empty_prompt);
 		el_wset(editor, EL_GETCFN, read_key);
 	}

@@ -49,6 +49,20 @@ bool same_name(std::string_view a, std::string_view b)
 	}
 }
 
+// The rule for the terminal's locale, which web/node_terminal.js keeps
+// too, in tables a test holds to these: the variables that name the
+// locale, the first set and not empty; the names of no locale at all,
+// which read UTF-8 unless LC_ALL gives them; and UTF-8's names.
+constexpr const char* locale_variables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
+constexpr const char* plain_locales[] = {"C", "POSIX"};
+constexpr const char* utf8_names[] = {"UTF-8", "UTF8"};
+
+bool is_plain(const char* name)
+{
+	return std::any_of(std::begin(plain_locales), std::end(plain_locales),
+	                   [name](const char* plain) { return std::strcmp(name, plain) == 0; });
+}
+
 } // namespace
 
 bool is_shift_jis(const char* charset)
@@ -77,7 +91,7 @@ const char* charset_of_locale_name(const char* name, char (&out)[charset_name_si
 
 const char* locale_name_in_force()
 {
-	for (const char* variable : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+	for (const char* variable : locale_variables) {
 		const char* value = std::getenv(variable);
 		if (value != nullptr && *value != '\0') {
 			return value;
@@ -107,7 +121,8 @@ bool is_ascii(std::string_view charset)
 
 bool is_utf8(std::string_view charset)
 {
-	return same_name(charset, "UTF-8") || same_name(charset, "UTF8");
+	return std::any_of(std::begin(utf8_names), std::end(utf8_names),
+	                   [charset](const char* name) { return same_name(charset, name); });
 }
 
 // What the user's locale says of character types.
@@ -127,7 +142,7 @@ user_locale read_user_locale(char (&storage)[charset_name_size])
 	// name itself says what the terminal reads (the page names Shift_JIS).
 	if (const char* name = locale_name_in_force(); name != nullptr) {
 		found.installed = true;
-		found.plain = std::strcmp(name, "C") == 0 || std::strcmp(name, "POSIX") == 0;
+		found.plain = is_plain(name);
 		found.charset = charset_of_locale_name(name, storage);
 	} else {
 		found.plain = true;
@@ -135,7 +150,7 @@ user_locale read_user_locale(char (&storage)[charset_name_size])
 #else
 	if (const char* set = std::setlocale(LC_CTYPE, ""); set != nullptr) {
 		found.installed = true;
-		found.plain = std::strcmp(set, "C") == 0 || std::strcmp(set, "POSIX") == 0;
+		found.plain = is_plain(set);
 		const char* codeset = nl_langinfo(CODESET);
 		if (codeset != nullptr && std::strlen(codeset) < sizeof storage) {
 			found.charset = std::strcpy(storage, codeset);

@@ -9,7 +9,7 @@
 // and the cursor moves by relative steps, which scrolling cannot upset.
 
 // Returns whether xterm.js draws the code point in two cells.
-export function is_wide(code) {
+function is_wide(code) {
   return (
     code >= 0x1100 &&
     (code <= 0x115f ||
@@ -27,9 +27,14 @@ export function is_wide(code) {
   );
 }
 
+// Returns the cells that xterm.js draws character in.
+export function cells(character) {
+  return is_wide(character.codePointAt(0)) ? 2 : 1;
+}
+
 // Returns how a character of the line is drawn: a control as ^X (C0 and
 // DEL) or \xNN (C1), anything else as itself.
-export function shown(character) {
+function shown(character) {
   const code = character.codePointAt(0);
   if (code < 0x20) {
     return `^${String.fromCharCode(code + 0x40)}`;
@@ -56,7 +61,7 @@ function advance(from, text, columns) {
   let row = from.row;
   let col = from.col;
   for (const character of text) {
-    const width = is_wide(character.codePointAt(0)) ? 2 : 1;
+    const width = cells(character);
     if (col + width > columns) {
       row += 1;
       col = 0;
@@ -66,12 +71,21 @@ function advance(from, text, columns) {
   return { row, col };
 }
 
-// Returns the keys of one onData chunk: a chunk that is one key (one
-// character, or one escape sequence) is that key; anything longer is text
-// that was pasted or composed.
-const ONE_KEY = /^(?:[^]|\x1b(?:\[[0-?]*[ -/]*[@-~]|O[^]|[^])?)$/u;
+// One key as a terminal sends it: a character, or an escape sequence (a
+// CSI sequence, an SS3 one, or Escape and the character after it).
+const KEY = /\x1b(?:\[[0-?]*[ -/]*[@-~]|O[^]|[^])?|[^]/u;
+// A chunk that is one key, and no more.
+const ONE_KEY = new RegExp(`^(?:${KEY.source})$`, 'u');
 
-// Editing keys by what the terminal sends; the rest are not bound.
+// Returns the keys in text, in order, each character or escape sequence
+// alone.
+export function keys_in(text) {
+  return text.match(new RegExp(KEY.source, 'gu')) || [];
+}
+
+// Editing keys by what the terminal sends, bound as the native program
+// binds them (bind_keys in src/libedit_reader.cpp, which a test holds to
+// this table); the rest are not bound.
 const KEYS = new Map([
   ['\r', 'enter'],
   ['\n', 'enter'],
@@ -88,10 +102,12 @@ const KEYS = new Map([
   ['\x1b[H', 'home'],
   ['\x1bOH', 'home'],
   ['\x1b[1~', 'home'],
+  ['\x1b[7~', 'home'],
   ['\x01', 'home'],
   ['\x1b[F', 'end'],
   ['\x1bOF', 'end'],
   ['\x1b[4~', 'end'],
+  ['\x1b[8~', 'end'],
   ['\x05', 'end'],
   ['\x1b[A', 'up'],
   ['\x1bOA', 'up'],
@@ -307,7 +323,7 @@ export class LineEditor {
         this.edit('', 0, 0);
         break;
       case 'kill-word': {
-        const word = /\S*\s*$/.exec(text.slice(0, cursor))[0].length;
+        const word = /[^ \t]*[ \t]*$/.exec(text.slice(0, cursor))[0].length; // as readline's Ctrl-W
         this.edit(text.slice(0, cursor - word) + text.slice(cursor), cursor - word, cursor - word);
         break;
       }
@@ -370,7 +386,7 @@ export class LineEditor {
     }
     if (!from_end_of_previous && index < this.text.length) {
       const first = shown(String.fromCodePoint(this.text.codePointAt(index)))[0];
-      const width = is_wide(first.codePointAt(0)) ? 2 : 1;
+      const width = cells(first);
       if (at.col + width > columns) {
         return { row: at.row + 1, col: 0 };
       }

@@ -4,6 +4,9 @@
 // node, the process's own locale holds, as it would natively.
 Module['preRun'] = [function () {
   var page = Boolean(Module['soinsuInput']);
+  // What the program reads of the locale: for the terminal, and for the
+  // language of its messages (command_line.cpp), which a test holds to
+  // the program's own tables.
   ['LANGUAGE', 'LC_ALL', 'LC_CTYPE', 'LC_MESSAGES', 'LANG'].forEach(function (name) {
     ENV[name] = page || typeof process !== 'object' ? undefined : process.env[name]; // undefined unsets it
   });

@@ -6,14 +6,32 @@
 // decode travels as U+DC80 to U+DCFF, and each comes back as it came.
 // Ctrl-C ends the program by SIGINT and Ctrl-Z stops it, the terminal put
 // back first; so does every signal that ends it, and every way out.
+// The rule for the terminal's locale, as the program has it natively, in
+// tables a test holds to terminal_locale.cpp's: the variables that name
+// the locale, the first set and not empty; the names of no locale at all,
+// which read UTF-8 unless LC_ALL gives them; and UTF-8's names, which the
+// character set after the name's dot (up to an @) is one of, ignoring case
+// and the - and _ between.
+var LOCALE_VARIABLES = ['LC_ALL', 'LC_CTYPE', 'LANG'];
+var PLAIN_LOCALES = ['C', 'POSIX'];
+var UTF8_NAMES = ['UTF-8', 'UTF8'];
+
+// Returns whether the terminal reads UTF-8, by the locale env names.
+var reads_utf8 = function (env) {
+  var variable = LOCALE_VARIABLES.filter(function (name) { return env[name]; })[0];
+  var name = variable ? env[variable] : '';
+  if (name === '' || (PLAIN_LOCALES.indexOf(name) >= 0 && variable !== 'LC_ALL')) {
+    return true;
+  }
+  var dot = name.indexOf('.');
+  var bare = function (text) { return text.replace(/[-_]/g, '').toUpperCase(); };
+  var charset = dot < 0 ? '' : bare(name.slice(dot + 1).split('@')[0]);
+  return UTF8_NAMES.some(function (utf8) { return bare(utf8) === charset; });
+};
+
 if (typeof process === 'object' && typeof process.versions === 'object' && process.versions.node &&
     !Module['soinsuInput'] && require('tty').isatty(0) && require('tty').isatty(1) &&
-    typeof process.stdin.setRawMode === 'function' && (function () {
-      // The locale as the program reads it: UTF-8 when none is asked for.
-      var name = process.env.LC_ALL || process.env.LC_CTYPE || process.env.LANG || '';
-      return name === '' || ((name === 'C' || name === 'POSIX') && !process.env.LC_ALL) ||
-          /\.utf-?8/i.test(name);
-    })()) {
+    typeof process.stdin.setRawMode === 'function' && reads_utf8(process.env)) {
   Module['soinsuTerminal'] = (function () {
     var fs = require('fs');
     var raw = false;
@@ -173,11 +191,7 @@ if (typeof process === 'object' && typeof process.versions === 'object' && proce
             }
             // A terminal's bytes are keys, however many come at once, as
             // libedit takes them: each character or escape sequence alone.
-            var key = /\x1b(?:\[[0-?]*[ -\/]*[@-~]|O[^]|[^])?|[^]/gu;
-            var found;
-            while ((found = key.exec(text)) !== null) {
-              editor.take(found[0]);
-            }
+            keys_in(text).forEach(function (key) { editor.take(key); });
           });
           // In raw mode the reads end only when the terminal hangs up (a
           // closed window): its SIGHUP, which the shell sends a moment

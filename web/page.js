@@ -8,7 +8,7 @@
 // the page is closed.
 import { FitAddon } from '@xterm/addon-fit';
 import { Terminal } from '@xterm/xterm';
-import { LineEditor, is_wide } from './line_editor.js';
+import { LineEditor, cells } from './line_editor.js';
 
 // A module that uses a WebAssembly SIMD instruction, which the program
 // needs: every current browser validates it.
@@ -112,7 +112,7 @@ function screen_of(terminal) {
 // Returns pieces, joined by between, as rows no wider than columns: a row
 // breaks only between two pieces, or inside one wider than a whole row.
 function wrapped(pieces, between, columns) {
-  const width = (text) => [...text].reduce((sum, c) => sum + (is_wide(c.codePointAt(0)) ? 2 : 1), 0);
+  const width = (text) => [...text].reduce((sum, c) => sum + cells(c), 0);
   const rows = [];
   let row = '';
   for (const piece of pieces) {

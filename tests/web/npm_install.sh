@@ -27,3 +27,4 @@ got=$("$soinsu" 360)
 python3 "$here/e2e/sessions.py" "$soinsu" --node-command
 python3 "$here/e2e/faults.py" "$soinsu" --node-command
 python3 "$here/web/node_terminal.py" "$soinsu"
+python3 "$here/web/editors_agree.py" "$soinsu"

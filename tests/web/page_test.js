@@ -51,9 +51,11 @@ async function waitForText(page, text, times = 1) {
 }
 
 // Opens the page, tall enough to show a whole short session, and waits for
-// the prompt; failed requests are gathered in page.failed.
-async function open(browser, url, height = 2000) {
+// the prompt; failed requests are gathered in page.failed. prepare(page)
+// runs before the page is loaded.
+async function open(browser, url, height = 2000, prepare = async () => {}) {
   const page = await browser.newPage();
+  await prepare(page);
   page.failed = [];
   page.on('requestfailed', (request) => page.failed.push(request.url()));
   page.on('response', (response) => {
@@ -479,6 +481,74 @@ async function keysComeBack(browser, url) {
   await page.close();
 }
 
+// The keys of editors_agree.json, pressed a key at a time: the product
+// lines must be the native program's answers to them. The program's
+// output is gathered on its way to the terminal, whose screen holds only
+// the last few hundred lines.
+async function editorsAgree(browser, url) {
+  const fixture = JSON.parse(fs.readFileSync(path.join(__dirname, 'editors_agree.json'), 'utf8'));
+  const gather = (page) => page.evaluateOnNewDocument(() => {
+    window.programOutput = [];
+    let create = null;
+    Object.defineProperty(window, 'createSoinsu', {
+      configurable: true,
+      get: () => create && ((instance) => {
+        const shown = instance.soinsuOutput;
+        instance.soinsuOutput = (fd, bytes) => {
+          if (fd === 1) {
+            window.programOutput.push(...bytes);
+          }
+          shown(fd, bytes);
+        };
+        return create(instance);
+      }),
+      set: (made) => {
+        create = made;
+      },
+    });
+  });
+  const page = await open(browser, url, 2000, gather);
+  // A character beyond ASCII comes as from a keyboard that has it, one
+  // key pressed; an input method's text is the paste rule's.
+  const client = await page.createCDPSession();
+  const pressCharacter = async (character) => {
+    await client.send('Input.dispatchKeyEvent', { type: 'keyDown', key: character, text: character,
+      unmodifiedText: character });
+    await client.send('Input.dispatchKeyEvent', { type: 'keyUp', key: character });
+  };
+  const named = { Left: 'ArrowLeft', Right: 'ArrowRight', Home: 'Home', End: 'End', Backspace: 'Backspace',
+    Delete: 'Delete', Up: 'ArrowUp', Down: 'ArrowDown', Return: 'Enter' };
+  for (const keys of fixture.sequences) {
+    for (const token of keys) {
+      if (named[token]) {
+        await page.keyboard.press(named[token]);
+      } else if (token.startsWith('Ctrl-')) {
+        await page.keyboard.down('Control');
+        await page.keyboard.press(token.slice(5).toLowerCase());
+        await page.keyboard.up('Control');
+      } else if (token === 'Undecodable') {
+        await pressCharacter('ÿ'); // no byte comes undecoded: a character code page 932 lacks
+      } else if (token.codePointAt(0) < 0x80) {
+        await page.keyboard.type(token);
+      } else {
+        await pressCharacter(token);
+      }
+    }
+  }
+  await client.detach();
+  const answers = () => page.evaluate(() =>
+    [...new TextDecoder('shift_jis').decode(new Uint8Array(window.programOutput)).matchAll(/\n(\d+ =[^\n]*)\n/g)]
+      .map((found) => found[1]));
+  await page.waitForFunction((count) =>
+    new TextDecoder('shift_jis').decode(new Uint8Array(window.programOutput)).split('計算中...').length > count,
+  { timeout: 60000 }, fixture.sequences.length);
+  const got = await answers();
+  const differing = fixture.sequences.map((keys, i) => [keys.join(' '), fixture.answers[i], got[i]])
+    .filter(([, wanted, answer]) => wanted !== answer);
+  assert.deepEqual(differing.slice(0, 5), [], `${differing.length} sequences answered otherwise`);
+  await page.close();
+}
+
 async function main() {
   const args = ['--headless=new', '--disable-gpu', '--no-first-run', '--disable-background-networking',
     '--disable-component-update', '--disable-sync', '--allow-file-access-from-files'];
@@ -519,6 +589,8 @@ async function main() {
       ['the legend, and the keys after it', () => legend(browser, `${origin}/index.html`)],
       ['the keys back at the terminal after a click or a disclosure opened from the keyboard',
         () => keysComeBack(browser, `${origin}/index.html`)],
+      ['the keys a person types, answered as the native program answers them',
+        () => editorsAgree(browser, `${origin}/index.html`)],
     ];
     for (const [name, check] of packaged ? packaging : [...packaging, ...behaviour]) {
       await check();

@@ -16,12 +16,12 @@
 #include <string_view>
 #include <vector>
 
-#include "console_streams.hpp"
 #include "soinsu/report.hpp"
 #include "soinsu/streams.hpp"
 #include "soinsu/terminal_locale.hpp"
 #include "soinsu/terminal_text.hpp"
 #include "soinsu_version.hpp"
+#include "windows_console.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -201,7 +201,7 @@ std::string japanese_for(int fd, std::string_view text)
 #ifdef _WIN32
 	// Redirected, the text is in the ANSI code page, as the C runtime
 	// reads it back; one that lacks a character falls back to English.
-	if (console_of(fd) != nullptr || !in_ansi_code_page(text).empty()) {
+	if (windows_console_of(fd) != nullptr || !in_ansi_code_page(text).empty()) {
 		converted = text;
 	}
 	return converted;
@@ -227,8 +227,8 @@ bool write_text(int fd, std::string_view text, int& error)
 {
 	output_stream out(fd);
 #ifdef _WIN32
-	if (console_of(fd) != nullptr) {
-		put_console(out, widened(text));
+	if (windows_console_of(fd) != nullptr) {
+		write_to_windows_console(out, widened(text));
 		error = out.error;
 		return error == 0;
 	}

@@ -22,8 +22,7 @@
 // terminal itself as it begins a line, so a resize in the instant between
 // the look here and its own still reaches it: nothing can hold a pty's
 // size still.
-#include "console_streams.hpp"
-#include "line_editor.hpp"
+#include "input_source.hpp"
 
 #ifdef SOINSU_LINE_EDITING
 
@@ -478,21 +477,6 @@ long read_edited_line(char* buffer, std::size_t size, int& error)
 		buffer[length++] = '\n';
 	}
 	return static_cast<long>(length);
-}
-
-} // namespace soinsu
-
-#elif !defined(_WIN32)
-
-namespace soinsu {
-
-line_source open_input_source(const char* /*editing*/)
-{
-	return nullptr; // no source of typed lines in this build: the terminal's own line input
-}
-
-void close_input_source()
-{
 }
 
 } // namespace soinsu

@@ -7,9 +7,9 @@
 #include <cstring>
 #include <string_view>
 
-#include "console_streams.hpp"
 #include "soinsu/messages.hpp"
 #include "soinsu/terminal_text.hpp"
+#include "windows_console.hpp"
 
 #ifdef _WIN32
 #include <cwchar>
@@ -45,9 +45,9 @@ void write_message(output_stream& out, message_line line)
 {
 #ifdef _WIN32
 	if (on_console) {
-		put_console(out, line == message_line::title         ? wide.title_line
-		                 : line == message_line::instruction ? wide.instruction_line
-		                                                     : wide.progress_line);
+		write_to_windows_console(out, line == message_line::title         ? wide.title_line
+		                              : line == message_line::instruction ? wide.instruction_line
+		                                                                  : wide.progress_line);
 		return;
 	}
 #endif
@@ -69,7 +69,7 @@ void write_seconds_line(output_stream& out, long seconds)
 			text[length++] = static_cast<wchar_t>(digit);
 		}
 		std::wcscpy(text + length, wide.seconds_suffix);
-		put_console(out, text);
+		write_to_windows_console(out, text);
 		return;
 	}
 #endif

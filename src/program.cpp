@@ -9,8 +9,7 @@
 #include <string_view>
 
 #include "command_line.hpp"
-#include "console_streams.hpp"
-#include "line_editor.hpp"
+#include "input_source.hpp"
 #include "soinsu/message_output.hpp"
 #include "soinsu/terminal_locale.hpp"
 #include "soinsu/terminal_text.hpp"

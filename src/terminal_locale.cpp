@@ -57,12 +57,6 @@ constexpr const char* locale_variables[] = {"LC_ALL", "LC_CTYPE", "LANG"};
 constexpr const char* plain_locales[] = {"C", "POSIX"};
 constexpr const char* utf8_names[] = {"UTF-8", "UTF8"};
 
-bool is_plain(const char* name)
-{
-	return std::any_of(std::begin(plain_locales), std::end(plain_locales),
-	                   [name](const char* plain) { return std::strcmp(name, plain) == 0; });
-}
-
 } // namespace
 
 bool is_shift_jis(const char* charset)
@@ -110,6 +104,12 @@ terminal_locale terminal_locale_in_force(int /*fd*/)
 #else
 
 namespace {
+
+bool is_plain(const char* name)
+{
+	return std::any_of(std::begin(plain_locales), std::end(plain_locales),
+	                   [name](const char* plain) { return std::strcmp(name, plain) == 0; });
+}
 
 // Returns whether a locale's character set is plain ASCII, which carries
 // no Japanese text either way.

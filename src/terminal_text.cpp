@@ -12,8 +12,8 @@
 #include <string>
 #include <string_view>
 
-#include "console_streams.hpp"
 #include "soinsu/streams.hpp"
+#include "windows_console.hpp"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -103,7 +103,7 @@ bool script_convert_messages(const char* charset, converted_messages& out)
 
 bool console_output()
 {
-	return console_of(standard_output) != nullptr;
+	return windows_console_of(standard_output) != nullptr;
 }
 
 namespace {

@@ -5,8 +5,9 @@
 // handler, on a thread of its own (Wine's default handler would end it
 // with 0), while the read they cut short comes back empty: that read
 // waits for the handler, so the program never ends as if its input had.
-#include "console_streams.hpp"
-#include "line_editor.hpp"
+#include "windows_console.hpp"
+
+#include "input_source.hpp"
 
 #ifdef _WIN32
 
@@ -32,16 +33,16 @@ long copy_line(const char* line, std::size_t length, char* buffer, std::size_t s
 	return static_cast<long>(kept);
 }
 
-// Set when Ctrl-C or Ctrl-Break was pressed, before the handler ends the
-// program.
-HANDLE interrupted = nullptr;
+// An event, set when Ctrl-C or Ctrl-Break was pressed, before the handler
+// ends the program.
+HANDLE interrupt_event = nullptr;
 
 BOOL WINAPI end_on_interrupt(DWORD event)
 {
 	if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) {
 		return FALSE; // a closed console or a logoff: the default handler's
 	}
-	SetEvent(interrupted);
+	SetEvent(interrupt_event);
 	ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 }
 
@@ -52,7 +53,8 @@ constexpr DWORD interrupt_grace_ms = 2000;
 // within the grace; returns when no Ctrl-C came.
 void end_if_interrupted()
 {
-	if (interrupted != nullptr && WaitForSingleObject(interrupted, interrupt_grace_ms) == WAIT_OBJECT_0) {
+	if (interrupt_event != nullptr &&
+	    WaitForSingleObject(interrupt_event, interrupt_grace_ms) == WAIT_OBJECT_0) {
 		ExitProcess(static_cast<UINT>(STATUS_CONTROL_C_EXIT));
 	}
 }
@@ -61,11 +63,11 @@ void end_if_interrupted()
 
 line_source open_input_source(const char* /*editing*/)
 {
-	if (console_of(standard_input) == nullptr) {
+	if (windows_console_of(standard_input) == nullptr) {
 		return nullptr;
 	}
-	interrupted = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-	if (interrupted != nullptr) {
+	interrupt_event = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+	if (interrupt_event != nullptr) {
 		SetConsoleCtrlHandler(end_on_interrupt, TRUE);
 	}
 	return read_edited_line;

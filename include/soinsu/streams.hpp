@@ -1,6 +1,6 @@
 // The program's own standard input and output: a line writer and a line
-// reader over descriptors, which own every read and write the program
-// makes.
+// reader over descriptors, for its answers, its messages and the lines it
+// reads (a line editor reads and draws on the terminal itself).
 //
 // Output is line-buffered: what is put goes out at the line end it holds,
 // and everything pending goes out before the reader asks its source for

@@ -1,6 +1,6 @@
-// Reading typed lines where someone types them: on a POSIX terminal
-// through libedit, with editing keys and the session's history; on a
-// Windows console as UTF-16, the console editing the line itself.
+// The choice of where standard input's lines come from: on a POSIX
+// terminal through libedit (libedit_reader.cpp), on a Windows console as
+// UTF-16 (windows_console.cpp), else from the descriptor itself.
 #pragma once
 
 #include <cstddef>
@@ -8,6 +8,12 @@
 #include "soinsu/streams.hpp"
 
 namespace soinsu {
+
+#ifndef _WIN32
+// Returns whether the session is typed at a terminal that shows its
+// answers too: standard input and output both terminals.
+bool typed_at_terminal();
+#endif
 
 // Returns the source of typed lines that standard input is read through:
 // the line editor, in the locale editing, when standard input and output

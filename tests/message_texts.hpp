@@ -7,7 +7,6 @@ namespace soinsu::test {
 inline constexpr const char title_text[] = "素因数分解 ver 0.40 programmed By Quillmar 1997.08.29\n";
 inline constexpr const char instruction_text[] = "終了するためには、０を入力しリターンキーを押してください\n";
 inline constexpr const char progress_text[] = "計算中...\n";
-inline constexpr const char seconds_format_text[] = "%ld 秒かかりました\n";
 inline constexpr const char seconds_suffix_text[] = " 秒かかりました\n";
 
 // In the order of the fields of message_set.

@@ -34,7 +34,7 @@ const MessageCase message_cases[] = {
     {"Title", shift_jis::title_line, test::title_text},
     {"Instruction", shift_jis::instruction_line, test::instruction_text},
     {"Progress", shift_jis::progress_line, test::progress_text},
-    {"SecondsFormat", shift_jis::seconds_format, test::seconds_format_text},
+    {"SecondsSuffix", shift_jis::seconds_suffix, test::seconds_suffix_text},
 };
 
 INSTANTIATE_TEST_SUITE_P(ShiftJis, Message, testing::ValuesIn(message_cases), test::by_name{});

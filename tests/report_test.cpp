@@ -7,6 +7,7 @@
 #include "gtest/gtest.h"
 
 #include "soinsu/report.hpp"
+#include "message_texts.hpp"
 #include "support.hpp"
 
 namespace soinsu {
@@ -48,7 +49,7 @@ class ReportSeconds : public testing::TestWithParam<SecondsCase> {};
 TEST_P(ReportSeconds, TruncatesTowardZero)
 {
 	const std::string expected =
-	    std::string(GetParam().seconds) + test::sjis(" 秒かかりました\n") + "2 =2\n\n\n";
+	    std::string(GetParam().seconds) + test::sjis(test::seconds_suffix_text) + "2 =2\n\n\n";
 	EXPECT_EQ(report(GetParam().elapsed_ms, 2, {{2, 1}}), expected);
 }
 
@@ -85,7 +86,7 @@ class ReportProduct : public testing::TestWithParam<ProductCase> {};
 TEST_P(ReportProduct, WritesPrimePowersAndTwoEmptyLines)
 {
 	const ProductCase& c = GetParam();
-	const std::string expected = test::sjis("0 秒かかりました\n") + c.line + "\n\n\n";
+	const std::string expected = "0" + test::sjis(test::seconds_suffix_text) + c.line + "\n\n\n";
 	EXPECT_EQ(report(0, c.query_value, c.factors), expected);
 }
 

@@ -7,7 +7,6 @@
 // message_output.hpp.
 #pragma once
 
-#include <string_view>
 
 namespace soinsu {
 
@@ -29,15 +28,11 @@ inline constexpr char instruction_line[] =
 inline constexpr char progress_line[] = "\x8C\x76\x8E\x5A\x92\x86"
                                         "...\n";
 
-// "%ld 秒かかりました\n", 19 bytes before the seconds go in
-inline constexpr char seconds_format[] = "%ld "
+// " 秒かかりました\n", 16 bytes: the seconds line after its digits, as
+// "%ld 秒かかりました\n" has it
+inline constexpr char seconds_suffix[] = " "
                                          "\x95\x62\x82\xA9\x82\xA9\x82\xE8\x82\xDC\x82\xB5\x82\xBD"
                                          "\n";
-
-static_assert(std::string_view(seconds_format).starts_with("%ld"), "the seconds come first");
-
-// What follows the seconds in their line: " 秒かかりました\n".
-inline constexpr const char* seconds_suffix = seconds_format + 3;
 
 } // namespace shift_jis
 

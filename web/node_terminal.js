@@ -1,6 +1,7 @@
 // Typed lines under node at a terminal: when standard input and output
 // are both terminals and the locale reads UTF-8, the page's own line
-// editor (line_editor.js) reads them, with the terminal in raw mode, as
+// editor (line_editor.js, whose exports the build hands over as
+// line_editor) reads them, with the terminal in raw mode, as
 // libedit reads them natively. The bytes typed reach the program as a
 // pipe carries them: UTF-8 is decoded for the editor, a byte that does not
 // decode travels as U+DC80 to U+DCFF, and each comes back as it came.
@@ -118,7 +119,7 @@ if (typeof process === 'object' && typeof process.versions === 'object' && proce
       process.removeAllListeners(signal);
       process.kill(process.pid, signal);
     };
-    var editor = new LineEditor({
+    var editor = new line_editor.LineEditor({
       screen: {
         write: function (text) {
           try {
@@ -191,7 +192,7 @@ if (typeof process === 'object' && typeof process.versions === 'object' && proce
             }
             // A terminal's bytes are keys, however many come at once, as
             // libedit takes them: each character or escape sequence alone.
-            keys_in(text).forEach(function (key) { editor.take(key); });
+            line_editor.keys_in(text).forEach(function (key) { editor.take(key); });
           });
           // In raw mode the reads end only when the terminal hangs up (a
           // closed window): its SIGHUP, which the shell sends a moment

@@ -55,14 +55,22 @@ def run(pieces, factorize_ms=""):
         process.stderr.close()
 
 
+# A little more than a second: enough to show in whole seconds, which the
+# report's own tests truncate.
+SECOND_AND_A_BIT = 1.15
+
+
 class Seconds(unittest.TestCase):
-    def test_factoring_time_is_counted(self):
-        status, stdout, stderr = run([(0, b"12\n36\n0\n")], factorize_ms="1500,2500")
+    def test_factoring_time_is_counted_query_by_query(self):
+        # The second query's clock starts afresh: a reading kept from the
+        # first would count its second again.
+        ms = f"{int(SECOND_AND_A_BIT * 1000)},0"
+        status, stdout, stderr = run([(0, b"12\n36\n0\n")], factorize_ms=ms)
         self.assertEqual((status, stderr), (0, b""))
-        self.assertEqual(stdout, expected([(12, 1), (36, 2)]))
+        self.assertEqual(stdout, expected([(12, 1), (36, 0)]))
 
     def test_typing_time_is_not_counted(self):
-        status, stdout, stderr = run([(0, b"1"), (2, b"2\n0\n")])
+        status, stdout, stderr = run([(0, b"1"), (SECOND_AND_A_BIT, b"2\n0\n")])
         self.assertEqual((status, stderr), (0, b""))
         self.assertEqual(stdout, expected([(12, 0)]))
 
@@ -80,10 +88,16 @@ def read_until(fd, wanted, seen, deadline=30):
     return time.monotonic()
 
 
+# How long the factoring takes in LineEnds, and how soon the progress line
+# must come: a line held back until the factoring ends comes no sooner.
+FACTORING = 1.5
+SOON = 1.0
+
+
 class LineEnds(unittest.TestCase):
     """Every line goes out at its line end, on a terminal and through a
     pipe: the progress line is there to read while the factoring takes its
-    3 seconds, and the echo after it only once the factoring is done."""
+    time, and the echo after it only once the factoring is done."""
 
     def check_progress_line_arrives_first(self, reader, writer, line_end, start):
         prompt = INSTRUCTION.encode("cp932").replace(b"\n", line_end)
@@ -96,9 +110,9 @@ class LineEnds(unittest.TestCase):
             os.write(writer, b"7" + line_end[-1:])
             sent = time.monotonic()
             arrived = read_until(reader, progress, seen)
-            self.assertLess(arrived - sent, 2.0, "the progress line waited for the factoring")
+            self.assertLess(arrived - sent, SOON, "the progress line waited for the factoring")
             done = read_until(reader, progress + b"7" + line_end, seen)
-            self.assertGreaterEqual(done - sent, 2.9, "the echo came before the factoring ended")
+            self.assertGreaterEqual(done - sent, FACTORING - 0.05, "the echo came before the factoring ended")
             os.write(writer, b"0" + line_end[-1:])
             self.assertEqual(process.wait(timeout=60), 0)
         finally:
@@ -107,7 +121,7 @@ class LineEnds(unittest.TestCase):
                 process.wait()
 
     def test_through_a_pipe(self):
-        env = dict(os.environ, LC_ALL="C", LANG="C", SOINSU_FACTORIZE_MS="3000")
+        env = dict(os.environ, LC_ALL="C", LANG="C", SOINSU_FACTORIZE_MS=str(int(FACTORING * 1000)))
         input_r, input_w = os.pipe()
         output_r, output_w = os.pipe()
 
@@ -126,7 +140,7 @@ class LineEnds(unittest.TestCase):
     def test_on_a_terminal(self):
         # LC_ALL=C keeps the Shift_JIS bytes on a terminal too; the
         # terminal's driver turns each line end into CR LF.
-        env = dict(os.environ, LC_ALL="C", LANG="C", TERM="dumb", SOINSU_FACTORIZE_MS="3000")
+        env = dict(os.environ, LC_ALL="C", LANG="C", TERM="dumb", SOINSU_FACTORIZE_MS=str(int(FACTORING * 1000)))
         master, slave = pty.openpty()
 
         def start():

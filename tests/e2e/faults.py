@@ -315,15 +315,15 @@ def behind_a_full_pipe(test, while_full):
 
 class FullPipes(unittest.TestCase):
     def test_full_non_blocking_pipe_is_waited_on(self):
-        # The reader comes three seconds late. While the pipe stays full
-        # the program waits, and a wait that spins would take the CPU for
-        # all of it: it may take a fraction.
+        # The reader comes a second and a half late. While the pipe stays
+        # full the program waits, and a wait that spins would take the CPU
+        # for all of the last second: it may take a quarter of it.
         def while_full(program):
-            time.sleep(1)
+            time.sleep(0.5)
             before = cpu_ticks(program.pid)
-            time.sleep(2)
+            time.sleep(1)
             spent = cpu_ticks(program.pid) - before
-            self.assertLess(spent, os.sysconf("SC_CLK_TCK") // 2, "the wait for a full pipe spins")
+            self.assertLess(spent, os.sysconf("SC_CLK_TCK") // 4, "the wait for a full pipe spins")
 
         behind_a_full_pipe(self, while_full)
 

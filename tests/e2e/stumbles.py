@@ -195,6 +195,21 @@ class NonBlockingDescriptors(unittest.TestCase):
         self.assertEqual(stdout, expected)
 
 
+def state_comes(pid, state, timeout=30):
+    """Waits until process pid is in state (S sleeping, T stopped...)."""
+    deadline = time.monotonic() + timeout
+    while True:
+        with open(f"/proc/{pid}/stat") as stat:
+            now = stat.read().rsplit(")", 1)[1].split()[0]
+        if now == state:
+            return
+        if now == "Z":
+            raise AssertionError(f"process {pid} ended before it came to state {state}")
+        if time.monotonic() > deadline:
+            raise AssertionError(f"process {pid} never came to state {state}")
+        time.sleep(0.002)
+
+
 class InterruptedBySignals(unittest.TestCase):
     def test_stop_and_continue_while_reading_a_socket_with_a_timeout(self):
         # signal(7): with a receive timeout on the socket, Linux ends a
@@ -209,12 +224,12 @@ class InterruptedBySignals(unittest.TestCase):
         reader.start()
         try:
             for line in SESSION.splitlines(keepends=True):
-                time.sleep(0.2)  # blocked in its read by now
+                state_comes(process.pid, "S")  # blocked in its read
                 for _ in range(3):
                     process.send_signal(signal.SIGSTOP)
-                    time.sleep(0.05)
+                    state_comes(process.pid, "T")
                     process.send_signal(signal.SIGCONT)
-                    time.sleep(0.05)
+                    state_comes(process.pid, "S")
                 ours.sendall(line)
             status = process.wait(timeout=60)
             reader.join(60)

@@ -294,12 +294,23 @@ std::vector<std::int32_t> fixture_values()
 	return values;
 }
 
-// The fixture and what the plain loop gives for it, computed once.
+// The fixture and what the plain loop gives for it, computed once; or,
+// where SOINSU_REFERENCE_PATH names a path (under an emulator, whose
+// plain loop would take minutes), what that path gives, the path itself
+// checked against the plain loop natively.
 struct fixture {
 	std::vector<std::int32_t> values = fixture_values();
 	std::vector<test::result> expected = [this] {
+		const char* named = std::getenv("SOINSU_REFERENCE_PATH");
+		const auto paths = test::every_path();
+		const auto reference = std::find_if(paths.begin(), paths.end(), [&](const search_path* path) {
+			return named != nullptr && std::string(path->name) == named;
+		});
 		std::vector<test::result> results(values.size());
-		test::spread(values.size(), [&](std::size_t i) { results[i] = test::plain_loop(values[i]); });
+		test::spread(values.size(), [&](std::size_t i) {
+			results[i] = reference != paths.end() ? test::factored(**reference, values[i])
+			                                      : test::plain_loop(values[i]);
+		});
 		return results;
 	}();
 };

@@ -5,7 +5,9 @@
 # without AVX-512 (Haswell). So the choice of the path and the skipping of
 # a path the CPU lacks are tried whatever CPU runs the tests. The fixture
 # runs for the chosen path and the wider ones only: the narrower ones do
-# not depend on the CPU, and run natively.
+# not depend on the CPU, and run natively. It is held to the portable
+# path's answers, which the native run holds to the plain loop: the loop
+# itself would take minutes under emulation.
 # Usage: narrower_cpus.sh QEMU_X86_64 AGREEMENT_TEST SOINSU
 set -euo pipefail
 qemu=$1
@@ -23,7 +25,8 @@ for model_paths in Westmere:sse2:avx2,avx512 "$haswell:avx2:avx512"; do
 	for skipped in ${wider//,/ }; do
 		filter+=:Fixture/EveryPath.*/$skipped
 	done
-	output=$(SOINSU_EXPECTED_PATH=$path "$qemu" -cpu "$model" "$agreement_test" --gtest_filter="$filter")
+	output=$(SOINSU_EXPECTED_PATH=$path SOINSU_REFERENCE_PATH=portable \
+		"$qemu" -cpu "$model" "$agreement_test" --gtest_filter="$filter")
 	echo "$output"
 	for skipped in ${wider//,/ }; do
 		grep -q "^\[  SKIPPED \] Fixture/EveryPath.*/$skipped\b" <<<"$output" ||

@@ -8,6 +8,11 @@
 
 #include "gtest/gtest.h"
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 #include "message_texts.hpp"
 #include "soinsu/terminal_locale.hpp"
 #include "soinsu/terminal_text.hpp"
@@ -151,6 +156,80 @@ TEST_F(LocaleNameInForce, IsLcAllThenLcCtypeThenLangTheFirstNotEmpty)
 	set("LANG", "");
 	EXPECT_EQ(locale_name_in_force(), nullptr);
 }
+
+#ifndef _WIN32
+
+// The locale variables set (nullptr for unset), and what the terminal is
+// then written and edited in (nullptr for the Shift_JIS bytes, or for the
+// terminal's own line input).
+struct TerminalLocaleCase {
+	const char* name;
+	const char* lc_all;
+	const char* lc_ctype;
+	const char* lang;
+	const char* charset;
+	const char* editing;
+};
+
+void PrintTo(const TerminalLocaleCase& c, std::ostream* os)
+{
+	*os << c.name;
+}
+
+class TerminalLocaleInForce : public LocaleNameInForce, public testing::WithParamInterface<TerminalLocaleCase> {};
+
+// xx_XX is a locale that no machine installs, whose name alone must say.
+TEST_P(TerminalLocaleInForce, FollowsTheLocaleOnATerminal)
+{
+	const TerminalLocaleCase& c = GetParam();
+	set("LC_ALL", c.lc_all);
+	set("LC_CTYPE", c.lc_ctype);
+	set("LANG", c.lang);
+	const int master = posix_openpt(O_RDWR | O_NOCTTY);
+	ASSERT_GE(master, 0);
+	ASSERT_EQ(grantpt(master), 0);
+	ASSERT_EQ(unlockpt(master), 0);
+	const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+	ASSERT_GE(terminal, 0);
+	const terminal_locale chosen = terminal_locale_in_force(terminal);
+	close(terminal);
+	close(master);
+	const auto shown = [](const char* text) { return text != nullptr ? std::string(text) : "(none)"; };
+	EXPECT_EQ(shown(chosen.charset), shown(c.charset));
+	EXPECT_EQ(shown(chosen.editing), shown(c.editing));
+}
+
+const TerminalLocaleCase terminal_locale_cases[] = {
+    {"NoLocale", nullptr, nullptr, nullptr, "UTF-8", "C.UTF-8"},
+    {"LangC", nullptr, nullptr, "C", "UTF-8", "C.UTF-8"},
+    {"LcCtypePosix", nullptr, "POSIX", nullptr, "UTF-8", "C.UTF-8"},
+    {"EmptyLcAllIsUnset", "", nullptr, "C", "UTF-8", "C.UTF-8"},
+    {"LcAllCKeepsThePipesBytes", "C", nullptr, "C.UTF-8", "ANSI_X3.4-1968", nullptr},
+    {"InstalledUtf8", nullptr, nullptr, "C.UTF-8", "UTF-8", ""},
+    {"LcAllBeforeLang", "C.UTF-8", nullptr, "C", "UTF-8", ""},
+    {"MissingUtf8EditsInCUtf8", nullptr, nullptr, "xx_XX.UTF-8", "UTF-8", "C.UTF-8"},
+    {"MissingUtf8SpelledOtherwise", nullptr, "xx_XX.utf8@euro", nullptr, "utf8", "C.UTF-8"},
+    {"MissingLatin1IsNotEdited", nullptr, nullptr, "xx_XX.ISO-8859-1", "ISO-8859-1", nullptr},
+    {"MissingShiftJisIsWrittenAsItIs", nullptr, nullptr, "xx_XX.SJIS", nullptr, nullptr},
+    {"MissingWithoutCharset", nullptr, nullptr, "xx_XX", nullptr, nullptr},
+};
+
+INSTANTIATE_TEST_SUITE_P(Variables, TerminalLocaleInForce, testing::ValuesIn(terminal_locale_cases),
+                         test::by_name{});
+
+TEST_F(LocaleNameInForce, NoTerminalGetsTheShiftJisBytes)
+{
+	set("LANG", "C.UTF-8");
+	int ends[2];
+	ASSERT_EQ(pipe(ends), 0);
+	const terminal_locale chosen = terminal_locale_in_force(ends[1]);
+	close(ends[0]);
+	close(ends[1]);
+	EXPECT_EQ(chosen.charset, nullptr);
+	EXPECT_EQ(chosen.editing, nullptr);
+}
+
+#endif
 
 } // namespace
 } // namespace soinsu

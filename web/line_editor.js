@@ -120,6 +120,61 @@ const KEYS = new Map([
   ['\x17', 'kill-word'],
 ]);
 
+// A terminal's bytes as text and back, as a pipe would carry them (node
+// at a terminal): UTF-8 is decoded, and a byte that does not decode stands
+// for itself as U+DC80 to U+DCFF, as Python's surrogateescape has it.
+
+// Returns a decoder of a terminal's reads: each call takes the bytes of
+// one read and returns their text, a character cut between two reads
+// kept for the next.
+export function terminal_decoder() {
+  let pending = [];
+  return (bytes) => {
+    const all = pending.concat(Array.from(bytes));
+    let text = '';
+    let at = 0;
+    pending = [];
+    while (at < all.length) {
+      const first = all[at];
+      const length = first < 0x80 ? 1 : first >= 0xc2 && first < 0xe0 ? 2 : first >= 0xe0 && first < 0xf0 ? 3 :
+        first >= 0xf0 && first < 0xf5 ? 4 : 0;
+      if (length > 1 && at + length > all.length && all.slice(at + 1).every((b) => (b & 0xc0) === 0x80)) {
+        pending = all.slice(at); // the rest comes with the next read
+        break;
+      }
+      let code = length === 1 ? first : length === 0 ? -1 : first & (0xff >> (length + 1));
+      for (let i = 1; i < length && code >= 0; i++) {
+        const next = all[at + i];
+        code = (next & 0xc0) === 0x80 ? (code << 6) | (next & 0x3f) : -1;
+      }
+      const least = [0, 0, 0x80, 0x800, 0x10000][length];
+      if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) {
+        text += String.fromCharCode(first < 0x80 ? first : 0xdc00 + first);
+        at += 1;
+      } else {
+        text += String.fromCodePoint(code);
+        at += length;
+      }
+    }
+    return text;
+  };
+}
+
+// Returns the bytes of a line decoded by a terminal_decoder, as they came.
+export function typed_bytes(line) {
+  const out = [];
+  const utf8 = new TextEncoder();
+  for (const character of line) {
+    const code = character.codePointAt(0);
+    if (code >= 0xdc80 && code <= 0xdcff) {
+      out.push(code - 0xdc00);
+    } else {
+      out.push(...utf8.encode(character));
+    }
+  }
+  return new Uint8Array(out);
+}
+
 // A paste's text is taken in pieces of at most this many characters, so
 // that a long line is drawn while the terminal keeps up.
 const PIECE = 1 << 20;

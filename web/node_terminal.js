@@ -36,7 +36,6 @@ if (typeof process === 'object' && typeof process.versions === 'object' && proce
   Module['soinsuTerminal'] = (function () {
     var fs = require('fs');
     var raw = false;
-    var pending = []; // bytes of a character cut between two reads
 
     var set_raw = function (on) {
       if (raw !== on) {
@@ -66,51 +65,13 @@ if (typeof process === 'object' && typeof process.versions === 'object' && proce
       }
     };
 
-    // Decodes UTF-8, an undecodable byte as U+DC80 to U+DCFF.
-    var decode = function (bytes) {
-      var all = pending.concat(Array.from(bytes));
-      var text = '';
-      var at = 0;
-      pending = [];
-      while (at < all.length) {
-        var first = all[at];
-        var length = first < 0x80 ? 1 : first >= 0xc2 && first < 0xe0 ? 2 : first >= 0xe0 && first < 0xf0 ? 3 :
-            first >= 0xf0 && first < 0xf5 ? 4 : 0;
-        if (length > 1 && at + length > all.length &&
-            all.slice(at + 1).every(function (b) { return (b & 0xc0) === 0x80; })) {
-          pending = all.slice(at); // the rest comes with the next read
-          break;
-        }
-        var code = length === 1 ? first : length === 0 ? -1 : first & (0xff >> (length + 1));
-        for (var i = 1; i < length && code >= 0; i++) {
-          var next = all[at + i];
-          code = (next & 0xc0) === 0x80 ? (code << 6) | (next & 0x3f) : -1;
-        }
-        var least = [0, 0, 0x80, 0x800, 0x10000][length];
-        if (code < least || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff)) {
-          text += String.fromCharCode(first < 0x80 ? first : 0xdc00 + first);
-          at += 1;
-        } else {
-          text += String.fromCodePoint(code);
-          at += length;
-        }
-      }
-      return text;
-    };
-
-    // Encodes a line as it was typed, and its line feed.
+    var decode = line_editor.terminal_decoder();
     var encode = function (line) {
-      var out = [];
-      for (var character of line) {
-        var code = character.codePointAt(0);
-        if (code >= 0xdc80 && code <= 0xdcff) {
-          out.push(code - 0xdc00);
-        } else {
-          out.push.apply(out, Array.from(Buffer.from(character, 'utf8')));
-        }
-      }
-      out.push(0x0a);
-      return new Uint8Array(out);
+      var bytes = line_editor.typed_bytes(line);
+      var out = new Uint8Array(bytes.length + 1);
+      out.set(bytes);
+      out[bytes.length] = 0x0a;
+      return out;
     };
 
     var end_by = function (signal) {

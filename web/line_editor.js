@@ -323,21 +323,64 @@ export class LineEditor {
       if (code >= 0x20 && code !== 0x7f && data.length === String.fromCodePoint(code).length) {
         this.insert(data);
       }
-      return;
+    } else if (!this.moved(action)) {
+      this.edited(action);
     }
-    const text = this.text;
-    const cursor = this.cursor;
-    // A step back over a pair of surrogates is one character; a lone low
-    // surrogate (an undecodable byte, under node) is one too.
-    const before = (at) => at - (at >= 2 && /[\ud800-\udbff][\udc00-\udfff]/.test(text.slice(at - 2, at)) ? 2 : 1);
-    const after = (at) => at + (text.codePointAt(at) > 0xffff ? 2 : 1);
+  }
+
+  // Returns where the character before the one at index starts: a pair of
+  // surrogates is one character, and so is a lone low surrogate (an
+  // undecodable byte, under node).
+  before(at) {
+    return at - (at >= 2 && /[\ud800-\udbff][\udc00-\udfff]/.test(this.text.slice(at - 2, at)) ? 2 : 1);
+  }
+
+  // Returns where the character after the one at index starts.
+  after(at) {
+    return at + (this.text.codePointAt(at) > 0xffff ? 2 : 1);
+  }
+
+  // Moves the cursor, or through the history, for action; false for an
+  // action that is no move.
+  moved(action) {
+    const { text, cursor } = this;
+    switch (action) {
+      case 'left':
+        if (cursor > 0) {
+          this.move(this.before(cursor));
+        }
+        return true;
+      case 'right':
+        if (cursor < text.length) {
+          this.move(this.after(cursor));
+        }
+        return true;
+      case 'home':
+        this.move(0);
+        return true;
+      case 'end':
+        this.move(text.length);
+        return true;
+      case 'up':
+      case 'down':
+        this.browse(action === 'up' ? -1 : 1);
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // Edits or ends the line for action.
+  edited(action) {
+    const { text, cursor } = this;
     switch (action) {
       case 'enter':
         this.finish(text);
         break;
       case 'backspace':
         if (cursor > 0) {
-          this.edit(text.slice(0, before(cursor)) + text.slice(cursor), before(cursor), before(cursor));
+          const from = this.before(cursor);
+          this.edit(text.slice(0, from) + text.slice(cursor), from, from);
         }
         break;
       case 'delete-or-end':
@@ -348,28 +391,8 @@ export class LineEditor {
       // falls through: Ctrl-D on a line deletes, as Delete does
       case 'delete':
         if (cursor < text.length) {
-          this.edit(text.slice(0, cursor) + text.slice(after(cursor)), cursor, cursor);
+          this.edit(text.slice(0, cursor) + text.slice(this.after(cursor)), cursor, cursor);
         }
-        break;
-      case 'left':
-        if (cursor > 0) {
-          this.move(before(cursor));
-        }
-        break;
-      case 'right':
-        if (cursor < text.length) {
-          this.move(after(cursor));
-        }
-        break;
-      case 'home':
-        this.move(0);
-        break;
-      case 'end':
-        this.move(text.length);
-        break;
-      case 'up':
-      case 'down':
-        this.browse(action === 'up' ? -1 : 1);
         break;
       case 'kill-to-end':
         this.edit(text.slice(0, cursor), cursor, cursor);

@@ -30,165 +30,190 @@ var reads_utf8 = function (env) {
   return UTF8_NAMES.some(function (utf8) { return bare(utf8) === charset; });
 };
 
+// The terminal's raw mode, set and put back through node, which keeps
+// its own record of it; a terminal that is gone has nothing to put back.
+function raw_mode() {
+  var on = false;
+  var set = function (wanted) {
+    if (on !== wanted) {
+      try {
+        process.stdin.setRawMode(wanted);
+        on = wanted;
+      } catch (error) {
+        // a terminal that is gone
+      }
+    }
+  };
+  return {
+    set: set,
+    put_back: function () { set(false); },
+    // After a stop from outside (SIGSTOP, a SIGTSTP sent) the shell has
+    // set its own modes, which neither this record nor libuv's can know:
+    // the modes are put back and set raw again.
+    take_again: function () {
+      if (on) {
+        set(false);
+      }
+      set(true);
+    },
+  };
+}
+
+// A terminal that hung up fails every setting of its modes, and node's own
+// put-back at exit would abort on it: its descriptors are closed first, so
+// that node finds nothing of it to put back.
+function let_go_if_hung_up() {
+  if (!require('tty').isatty(0)) {
+    [0, 1, 2].forEach(function (fd) {
+      try {
+        require('fs').closeSync(fd);
+      } catch (error) {
+        // closed already
+      }
+    });
+  }
+}
+
+// Calls end_by(signal) for every signal whose default action ends the
+// process, as natively, from node's own list; but SIGKILL and SIGSTOP,
+// which no process catches, SIGPIPE, which node ignores (a vanished
+// reader is a failed write, status 141), SIGUSR1, which starts node's
+// inspector, SIGXFSZ, which the program leaves to fail the write, and the
+// real-time signals, which node cannot name. SIGIOT and SIGPOLL are
+// SIGABRT and SIGIO.
+function catch_ending_signals(end_by) {
+  var kept = ['SIGKILL', 'SIGSTOP', 'SIGPIPE', 'SIGUSR1', 'SIGXFSZ', 'SIGIOT', 'SIGPOLL'];
+  var not_ending = ['SIGCHLD', 'SIGCONT', 'SIGTSTP', 'SIGTTIN', 'SIGTTOU', 'SIGURG', 'SIGWINCH'];
+  Object.keys(require('os').constants.signals).forEach(function (signal) {
+    if (kept.indexOf(signal) < 0 && not_ending.indexOf(signal) < 0) {
+      process.on(signal, function () { end_by(signal); });
+    }
+  });
+}
+
+// The line editor on node's own terminal, its screen standard output.
+function terminal_editor(on_interrupt) {
+  var fs = require('fs');
+  return new line_editor.LineEditor({
+    screen: {
+      write: function (text) {
+        try {
+          fs.writeSync(1, text);
+        } catch (error) {
+          // the program's own next write says why
+        }
+      },
+      behind: function () { return false; },
+      caught_up: function () { return Promise.resolve(); },
+      columns: function () { return process.stdout.columns || 80; },
+    },
+    has_character: function () { return true; },
+    on_interrupt: on_interrupt,
+  });
+}
+
+// Hands what is typed to the editor, a key at a time, however many come
+// in one read, as libedit takes them; Ctrl-Z puts the terminal back and
+// stops the program, and what came with it is kept. In raw mode the reads
+// end only when the terminal hangs up (a closed window): hung_up() is
+// called then.
+function take_typed_keys(editor, raw, hung_up) {
+  var decode = line_editor.terminal_decoder();
+  process.stdin.on('data', function (chunk) {
+    var text = decode(chunk);
+    if (text.indexOf('\x1a') >= 0) {
+      text = text.split('\x1a').join('');
+      raw.put_back();
+      process.kill(process.pid, 'SIGTSTP');
+      // Here on going on, whose SIGCONT draws the line again, or at once
+      // when the kernel discarded the stop, which drew nothing.
+      raw.set(true);
+    }
+    line_editor.keys_in(text).forEach(function (key) { editor.take(key); });
+  });
+  process.stdin.on('end', hung_up);
+  process.stdin.on('error', hung_up);
+}
+
+// The program's reader of typed lines at node's terminal.
+function node_terminal() {
+  var raw = raw_mode();
+  var end_by = function (signal) {
+    raw.put_back();
+    let_go_if_hung_up();
+    process.removeAllListeners(signal);
+    process.kill(process.pid, signal);
+  };
+  var editor = terminal_editor(function () {
+    editor.abandon();
+    end_by('SIGINT');
+  });
+  process.on('exit', function () {
+    raw.put_back();
+    let_go_if_hung_up();
+  });
+  catch_ending_signals(end_by);
+  process.on('SIGCONT', function () {
+    raw.take_again();
+    editor.redraw();
+  });
+  process.stdout.on('resize', function () { editor.resized(); });
+
+  var started = false;
+  var hung_up = false;
+  var read_failed = false;
+  var answer = null; // what the waiting read resolves with
+  // A closed window's SIGHUP, which the shell sends a moment after the
+  // reads end, ends the program when it comes in time; else the read
+  // fails, as natively.
+  var hang_up = function () {
+    if (!hung_up) {
+      hung_up = true;
+      setTimeout(function () {
+        read_failed = true;
+        if (answer !== null) {
+          answer({error: 'EIO'});
+        }
+      }, 1000);
+    }
+  };
+  return {
+    // Resolves to the next typed line as bytes, to null at the end, or to
+    // {error: code} when the terminal's read failed.
+    read: function () {
+      if (!started) {
+        started = true;
+        take_typed_keys(editor, raw, hang_up);
+      }
+      if (read_failed) {
+        return Promise.resolve({error: 'EIO'});
+      }
+      raw.set(true);
+      return new Promise(function (resolve) {
+        answer = resolve;
+        editor.read().then(function (line) {
+          answer = null;
+          if (line === null) {
+            resolve(null);
+            return;
+          }
+          var bytes = line_editor.typed_bytes(line);
+          var out = new Uint8Array(bytes.length + 1);
+          out.set(bytes);
+          out[bytes.length] = 0x0a; // and its line feed
+          resolve(out);
+        });
+      });
+    },
+    // Notes what the program wrote to the terminal, where the line starts.
+    noted: function (bytes) {
+      editor.noted(Buffer.from(bytes).toString('utf8'));
+    },
+  };
+}
+
 if (typeof process === 'object' && typeof process.versions === 'object' && process.versions.node &&
     !Module['soinsuInput'] && require('tty').isatty(0) && require('tty').isatty(1) &&
     typeof process.stdin.setRawMode === 'function' && reads_utf8(process.env)) {
-  Module['soinsuTerminal'] = (function () {
-    var fs = require('fs');
-    var raw = false;
-
-    var set_raw = function (on) {
-      if (raw !== on) {
-        try {
-          process.stdin.setRawMode(on);
-          raw = on;
-        } catch (error) {
-          // a terminal that is gone: nothing to put back
-        }
-      }
-    };
-    var put_back = function () {
-      set_raw(false);
-    };
-    // A terminal that hung up fails every setting of its modes, and node's
-    // own put-back at exit would abort on it: its descriptors are closed
-    // first, so that node finds nothing of it to put back.
-    var let_go_if_hung_up = function () {
-      if (!require('tty').isatty(0)) {
-        [0, 1, 2].forEach(function (fd) {
-          try {
-            fs.closeSync(fd);
-          } catch (error) {
-            // closed already
-          }
-        });
-      }
-    };
-
-    var decode = line_editor.terminal_decoder();
-    var encode = function (line) {
-      var bytes = line_editor.typed_bytes(line);
-      var out = new Uint8Array(bytes.length + 1);
-      out.set(bytes);
-      out[bytes.length] = 0x0a;
-      return out;
-    };
-
-    var end_by = function (signal) {
-      put_back();
-      let_go_if_hung_up();
-      process.removeAllListeners(signal);
-      process.kill(process.pid, signal);
-    };
-    var editor = new line_editor.LineEditor({
-      screen: {
-        write: function (text) {
-          try {
-            fs.writeSync(1, text);
-          } catch (error) {
-            // the program's own next write says why
-          }
-        },
-        behind: function () { return false; },
-        caught_up: function () { return Promise.resolve(); },
-        columns: function () { return process.stdout.columns || 80; },
-      },
-      has_character: function () { return true; },
-      on_interrupt: function () {
-        editor.abandon();
-        end_by('SIGINT');
-      },
-    });
-
-    process.on('exit', function () {
-      put_back();
-      let_go_if_hung_up();
-    });
-    // Every signal whose default action ends the process, as natively, from
-    // node's own list; but SIGKILL and SIGSTOP, which no process catches,
-    // SIGPIPE, which node ignores (a vanished reader is a failed write,
-    // status 141), SIGUSR1, which starts node's inspector, SIGXFSZ, which
-    // the program leaves to fail the write, and the real-time signals,
-    // which node cannot name. SIGIOT and SIGPOLL are SIGABRT and SIGIO.
-    var kept = ['SIGKILL', 'SIGSTOP', 'SIGPIPE', 'SIGUSR1', 'SIGXFSZ', 'SIGIOT', 'SIGPOLL'];
-    var not_ending = ['SIGCHLD', 'SIGCONT', 'SIGTSTP', 'SIGTTIN', 'SIGTTOU', 'SIGURG', 'SIGWINCH'];
-    Object.keys(require('os').constants.signals).forEach(function (signal) {
-      if (kept.indexOf(signal) < 0 && not_ending.indexOf(signal) < 0) {
-        process.on(signal, function () { end_by(signal); });
-      }
-    });
-    process.on('SIGCONT', function () {
-      // A stop from outside (SIGSTOP, a SIGTSTP sent) left the shell to
-      // set its own modes, which neither the flag nor libuv's own record
-      // of the mode can know: the modes are put back and set raw again.
-      if (raw) {
-        set_raw(false);
-      }
-      set_raw(true);
-      editor.redraw();
-    });
-    process.stdout.on('resize', function () { editor.resized(); });
-
-    var started = false;
-    var hung_up = false;
-    var read_failed = false;
-    var answer = null; // what the waiting read resolves with
-    return {
-      // Resolves to the next typed line as bytes, to null at the end, or to
-      // {error: code} when the terminal's read failed.
-      read: function () {
-        if (!started) {
-          started = true;
-          process.stdin.on('data', function (chunk) {
-            var text = decode(chunk);
-            if (text.indexOf('\x1a') >= 0) {
-              // Ctrl-Z: the terminal put back, the program stopped; what
-              // came with it is kept.
-              text = text.split('\x1a').join('');
-              put_back();
-              process.kill(process.pid, 'SIGTSTP');
-              // Here on going on, whose SIGCONT draws the line again, or at
-              // once when the kernel discarded the stop, which drew nothing.
-              set_raw(true);
-            }
-            // A terminal's bytes are keys, however many come at once, as
-            // libedit takes them: each character or escape sequence alone.
-            line_editor.keys_in(text).forEach(function (key) { editor.take(key); });
-          });
-          // In raw mode the reads end only when the terminal hangs up (a
-          // closed window): its SIGHUP, which the shell sends a moment
-          // later, ends the program when it comes in time; else the read
-          // fails, as natively.
-          var hang_up = function () {
-            if (!hung_up) {
-              hung_up = true;
-              setTimeout(function () {
-                read_failed = true;
-                if (answer !== null) {
-                  answer({error: 'EIO'});
-                }
-              }, 1000);
-            }
-          };
-          process.stdin.on('end', hang_up);
-          process.stdin.on('error', hang_up);
-        }
-        if (read_failed) {
-          return Promise.resolve({error: 'EIO'});
-        }
-        set_raw(true);
-        return new Promise(function (resolve) {
-          answer = resolve;
-          editor.read().then(function (line) {
-            answer = null;
-            resolve(line === null ? null : encode(line));
-          });
-        });
-      },
-      // Notes what the program wrote to the terminal, where the line starts.
-      noted: function (bytes) {
-        editor.noted(Buffer.from(bytes).toString('utf8'));
-      },
-    };
-  })();
+  Module['soinsuTerminal'] = node_terminal();
 }

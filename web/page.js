@@ -147,17 +147,10 @@ function end_notice(status, columns) {
 
 const FONT = '"soinsu Noto Sans Mono CJK JP"';
 
-async function start() {
-  const screen_element = document.getElementById('terminal');
-  if (!WebAssembly.validate(simd_probe)) {
-    screen_element.textContent =
-      'このブラウザーは WebAssembly SIMD に対応していないため、soinsu を動かせません。' +
-      ' This browser lacks WebAssembly SIMD, which soinsu needs.';
-    return;
-  }
-
-  // xterm measures its cells with the font: it must be there first.
-  await document.fonts.load(`16px ${FONT}`, '素0');
+// Returns xterm.js open in element, fitted to it whenever it changes size.
+// The prompt lines are 56 columns: on a narrow screen, a phone's, the font
+// is made smaller for them to fit, down to 11 px.
+function open_terminal(element) {
   const terminal = new Terminal({
     convertEol: true,
     cursorBlink: true,
@@ -168,6 +161,109 @@ async function start() {
     scrollback: 10000,
   });
   const fit = new FitAddon();
+  const refit = () => {
+    terminal.options.fontSize = 16;
+    fit.fit();
+    while (terminal.cols < 56 && terminal.options.fontSize > 11) {
+      terminal.options.fontSize -= 1;
+      fit.fit();
+    }
+    element.dataset.columns = String(terminal.cols);
+  };
+  terminal.loadAddon(fit);
+  terminal.open(element);
+  refit();
+  new ResizeObserver(refit).observe(element);
+  return terminal;
+}
+
+// Keeps the keys at the terminal: after any click but on a link or a
+// selection of the page's text, and after the header's disclosures are
+// opened or closed. Ctrl-C copies what is selected; with nothing
+// selected, it is the terminal's interrupt. A phone's screen is the
+// terminal's: the usage is folded there.
+function keep_keys_at(terminal) {
+  terminal.attachCustomKeyEventHandler(
+    (event) => !(event.ctrlKey && event.key === 'c' && terminal.hasSelection()),
+  );
+  document.addEventListener('click', (event) => {
+    if (event.target.closest('a') === null && window.getSelection().isCollapsed) {
+      terminal.focus();
+    }
+  });
+  for (const disclosure of document.querySelectorAll('details')) {
+    disclosure.addEventListener('toggle', () => terminal.focus());
+  }
+  if (window.matchMedia('(max-width: 600px)').matches) {
+    document.getElementById('usage').open = false;
+  }
+  terminal.focus();
+}
+
+// Resolves to the program's factory, its script loaded once: each run is
+// a new instance of it.
+function load_program() {
+  return new Promise((resolve) => {
+    const program = document.createElement('script');
+    program.src = 'soinsu.js';
+    program.onload = () => resolve(globalThis.createSoinsu);
+    document.body.appendChild(program);
+  });
+}
+
+// Runs the program once, in a new instance made by loaded, its output
+// shown and its lines read from editor; resolves to its status, 130 at
+// once for Ctrl-C (on_interrupt is handed the way to end it), as the
+// native program's end by SIGINT.
+function run_once({ loaded, editor, show, bytes_of, on_interrupt }) {
+  return new Promise((resolve) => {
+    let running = true;
+    const end = (status) => {
+      if (running) {
+        running = false;
+        on_interrupt(() => {});
+        resolve(status);
+      }
+    };
+    on_interrupt(() => {
+      editor.abandon();
+      end(130);
+    });
+    const decoders = [null, new TextDecoder('shift_jis'), new TextDecoder('shift_jis')];
+    const instance = {
+      soinsuOutput: (fd, bytes) => {
+        if (running) {
+          show(decoders[fd].decode(bytes, { stream: true }));
+        }
+      },
+      // The editor waits for the terminal to catch up before it takes
+      // more of what was typed ahead.
+      soinsuInput: async () => {
+        if (!running) {
+          return new Promise(() => {}); // ended by Ctrl-C while loading: it reads nothing
+        }
+        const line = await editor.read();
+        return line === null ? null : encoded_line(bytes_of, line);
+      },
+      onRuntimeInitialized: async () => {
+        end(await instance.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true }));
+      },
+    };
+    loaded.then((create) => create(instance));
+  });
+}
+
+async function start() {
+  const screen_element = document.getElementById('terminal');
+  if (!WebAssembly.validate(simd_probe)) {
+    screen_element.textContent =
+      'このブラウザーは WebAssembly SIMD に対応していないため、soinsu を動かせません。' +
+      ' This browser lacks WebAssembly SIMD, which soinsu needs.';
+    return;
+  }
+  // xterm measures its cells with the font: it must be there first.
+  await document.fonts.load(`16px ${FONT}`, '素0');
+  const terminal = open_terminal(screen_element);
   const screen = screen_of(terminal);
   const bytes_of = code_page_932();
   let interrupt = () => {}; // ends the running program, when one runs
@@ -180,102 +276,21 @@ async function start() {
     screen.write(text);
     editor.noted(text);
   };
-
-  // The prompt lines are 56 columns: on a narrow screen, a phone's, the
-  // font is made smaller for them to fit, down to 11 px.
-  const refit = () => {
-    terminal.options.fontSize = 16;
-    fit.fit();
-    while (terminal.cols < 56 && terminal.options.fontSize > 11) {
-      terminal.options.fontSize -= 1;
-      fit.fit();
-    }
-    screen_element.dataset.columns = String(terminal.cols);
-  };
-  terminal.loadAddon(fit);
-  terminal.open(screen_element);
-  refit();
-  new ResizeObserver(refit).observe(screen_element);
   terminal.onResize(() => editor.resized());
   terminal.onData((data) => editor.take(data));
-  // Ctrl-C copies what is selected; with nothing selected, it is the
-  // terminal's interrupt.
-  terminal.attachCustomKeyEventHandler(
-    (event) => !(event.ctrlKey && event.key === 'c' && terminal.hasSelection()),
-  );
-  // Keys go to the terminal after any click but on a link or a selection
-  // of the page's text, and after the header's disclosures are opened or
-  // closed.
-  document.addEventListener('click', (event) => {
-    if (event.target.closest('a') === null && window.getSelection().isCollapsed) {
-      terminal.focus();
-    }
-  });
-  for (const disclosure of document.querySelectorAll('details')) {
-    disclosure.addEventListener('toggle', () => terminal.focus());
+  keep_keys_at(terminal);
+
+  const loaded = load_program();
+  const on_interrupt = (ending) => {
+    interrupt = ending;
+  };
+  for (;;) {
+    const status = await run_once({ loaded, editor, show, bytes_of, on_interrupt });
+    show(end_notice(status, screen.columns()));
+    document.body.dataset.exitStatus = String(status);
+    await editor.enter();
+    delete document.body.dataset.exitStatus;
   }
-  // A phone's screen is the terminal's: the usage is folded there.
-  if (window.matchMedia('(max-width: 600px)').matches) {
-    document.getElementById('usage').open = false;
-  }
-  terminal.focus();
-
-  // The program's script, loaded once; each run is a new instance of it.
-  const loaded = new Promise((resolve) => {
-    const program = document.createElement('script');
-    program.src = 'soinsu.js';
-    program.onload = () => resolve(globalThis.createSoinsu);
-    document.body.appendChild(program);
-  });
-
-  // Runs the program once, in a new instance; resolves to its status, 130
-  // at once for Ctrl-C, as the native program's end by SIGINT.
-  const run = () =>
-    new Promise((resolve) => {
-      let running = true;
-      const end = (status) => {
-        if (running) {
-          running = false;
-          interrupt = () => {};
-          resolve(status);
-        }
-      };
-      interrupt = () => {
-        editor.abandon();
-        end(130);
-      };
-      const decoders = [null, new TextDecoder('shift_jis'), new TextDecoder('shift_jis')];
-      const instance = {
-        soinsuOutput: (fd, bytes) => {
-          if (running) {
-            show(decoders[fd].decode(bytes, { stream: true }));
-          }
-        },
-        // The editor waits for the terminal to catch up before it takes
-        // more of what was typed ahead.
-        soinsuInput: async () => {
-          if (!running) {
-            return new Promise(() => {}); // ended by Ctrl-C while loading: it reads nothing
-          }
-          const line = await editor.read();
-          return line === null ? null : encoded_line(bytes_of, line);
-        },
-        onRuntimeInitialized: async () => {
-          end(await instance.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true }));
-        },
-      };
-      loaded.then((create) => create(instance));
-    });
-
-  (async () => {
-    for (;;) {
-      const status = await run();
-      show(end_notice(status, screen.columns()));
-      document.body.dataset.exitStatus = String(status);
-      await editor.enter();
-      delete document.body.dataset.exitStatus;
-    }
-  })();
 }
 
 start();

@@ -6,8 +6,8 @@
 
 #include "gtest/gtest.h"
 
-#include "soinsu/report.hpp"
 #include "message_texts.hpp"
+#include "soinsu/report.hpp"
 #include "support.hpp"
 
 namespace soinsu {

@@ -176,7 +176,8 @@ void PrintTo(const TerminalLocaleCase& c, std::ostream* os)
 	*os << c.name;
 }
 
-class TerminalLocaleInForce : public LocaleNameInForce, public testing::WithParamInterface<TerminalLocaleCase> {};
+class TerminalLocaleInForce : public LocaleNameInForce,
+                              public testing::WithParamInterface<TerminalLocaleCase> {};
 
 // xx_XX is a locale that no machine installs, whose name alone must say.
 TEST_P(TerminalLocaleInForce, FollowsTheLocaleOnATerminal)

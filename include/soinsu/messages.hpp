@@ -7,7 +7,6 @@
 // message_output.hpp.
 #pragma once
 
-
 namespace soinsu {
 
 namespace shift_jis {

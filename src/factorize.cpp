@@ -223,7 +223,6 @@ bool worth_testing(const search_path& path, std::size_t from, std::uint32_t n)
 	return below_root(std::min(from + path.rows_per_test, primes::odd_prime_count - 1), n);
 }
 
-// Opens the table's next row for prime with its exponent.
 void add_row(factor_table& table, std::uint32_t prime, int exponent)
 {
 	++table.count;

@@ -1,8 +1,9 @@
 // The page's line discipline: every key and paste goes into one queue, in
 // order, whatever the program is doing, and the program's reads take it
 // from there one line at a time. Typed keys edit the line, as libedit's
-// emacs keys do at the native program's prompt; a paste is text, each of its lines taken alike, so a
-// pasted line gets the answer that line gets through a pipe. The line is
+// emacs keys do at the native program's prompt; a paste is text, each of
+// its lines taken alike, so a pasted line gets the answer that line gets
+// through a pipe. The line is
 // drawn, never run: a control character shows as ^X or \xNN. A character
 // that code page 932 lacks becomes "?" as it comes in, as the program
 // would read it. Lines wrap as xterm.js wraps them (its Unicode 6 widths),
@@ -48,7 +49,6 @@ function shown(character) {
   return character;
 }
 
-// Returns the drawn form of text.
 function drawn(text) {
   // eslint-disable-next-line no-control-regex
   return /[\x00-\x1f\x7f-\x9f]/.test(text) ? Array.from(text, shown).join('') : text;

@@ -32,7 +32,8 @@ struct wide_messages {
 	wchar_t seconds_suffix[converted_message_size];
 };
 
-// Returns whether standard output is a console.
+// Returns whether standard output is a Windows console, which takes the
+// messages as UTF-16 whatever its code page.
 bool console_output();
 
 // Converts every message from code page 932 into out; false when one
@@ -58,7 +59,7 @@ bool convert_from_utf8(const char* charset, std::string_view text, std::string& 
 // the messages exactly.
 bool convert_messages(const char* charset, converted_messages& out);
 
-// Returns the message set that points into converted.
+// Returns the message set that points into converted, which must outlive it.
 message_set messages_of(const converted_messages& converted);
 
 #endif

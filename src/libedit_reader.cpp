@@ -1,27 +1,10 @@
-// Typed lines on a POSIX terminal, through libedit.
-//
-// libedit is driven through its own interface, not the readline one, so
-// that it reads no ~/.editrc and writes no history file. The lines typed
-// in the session are kept here, in memory, and Up and Down go through them
-// as readline's do: the line being typed is kept while older ones are
-// shown, and nothing is lost at either end, where libedit's own history
-// keys would put back an earlier copy, or an empty line. It reads the terminal through read_key
-// below, a byte at a time, so that what is typed past the last line is
-// left to the next program; each wait for a byte is the signal code's
-// (terminal_signals.cpp), which acts on a signal before it waits. Bytes
-// are decoded in the editing locale; a byte that does not decode, and a
-// C1 control (U+0080 to U+009F, which libedit would take for a meta key),
-// travel as U+DC80 to U+DCFF, one character a byte, and are given back as
-// they came, so a typed line reaches the program exactly as a pipe would
-// carry it. A sequence that fails to decode gives up its first byte alone
-// and is decoded again from the next, as Python's surrogateescape does.
-// libedit keeps a buffer of the window's rows times columns, and reads the
-// size afresh at every line: a window larger than any real one (a pty can
-// claim 65535 by 65535) is not given to it, and a line begun in one is
-// read as the terminal's own line discipline gives it. libedit asks the
-// terminal itself as it begins a line, so a resize in the instant between
-// the look here and its own still reaches it: nothing can hold a pty's
-// size still.
+// Typed lines on a POSIX terminal, through libedit's own interface (no
+// ~/.editrc, no history file): the key reader, which reads the terminal a
+// byte at a time and carries an undecodable byte or a C1 control as
+// U+DC80 to U+DCFF, so a typed line reaches the program as a pipe would
+// carry it; the bindings; the lines typed, for Up and Down; and the
+// terminal's own line input for a window too large to edit in. HACKING.md
+// ("The line editor") tells why each is so.
 #include "input_source.hpp"
 
 #ifdef SOINSU_LINE_EDITING

@@ -12,7 +12,8 @@ reads one command: "fg" gives the terminal back and continues it, "bg"
 continues it where it is. When the program ends the shell reports
 "exited N" or "killed SIG", and exits with the status a shell gives it.
 A hang-up (the terminal's window closed) is sent on to the program, as
-an interactive bash sends it to its jobs.
+an interactive bash sends it to its jobs; one that comes only once the
+program has ended is reported "late".
 """
 
 import os
@@ -43,7 +44,13 @@ def main():
     def report(line):
         os.write(reports, line.encode() + b"\n")
 
-    signal.signal(signal.SIGHUP, lambda *_: os.killpg(pid, signal.SIGHUP))
+    def hang_up(*_):
+        try:
+            os.killpg(pid, signal.SIGHUP)
+        except ProcessLookupError:
+            report("late")  # the program ended before the hang-up reached this shell
+
+    signal.signal(signal.SIGHUP, hang_up)
     report(f"started {pid}")
     while True:
         _, status = os.waitpid(pid, os.WUNTRACED)

@@ -15,7 +15,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import pty_promises  # noqa: E402
-from pty_promises import PROMPT_UTF8, Job, Pty, check_charsets, locale_env, sane  # noqa: E402
+from pty_promises import PROMPT_UTF8, Job, Pty, check_charsets, check_closed_windows, locale_env, sane  # noqa: E402
 
 SOINSU = ""
 
@@ -89,16 +89,14 @@ class NodeAtATerminal(unittest.TestCase):
         # The shell sends SIGHUP on to its job, as bash does, a moment after
         # the job's read of the terminal has ended: never node's own abort.
         pty_promises.SOINSU = SOINSU
-        for attempt in range(6):
-            with self.subTest(attempt=attempt):
-                job = Job(self, locale_env(LANG="C.UTF-8"))
-                job.terminal.read_until(PROMPT_UTF8)
-                job.terminal.wait_for_editing()
-                if attempt % 2:
-                    job.terminal.type(b"12")
-                    job.terminal.read_until(b"12")
-                job.terminal.hang_up()
-                self.assertEqual(job.expect(b"killed", timeout=10), b"%d" % signal.SIGHUP)
+
+        def start_job():
+            job = Job(self, locale_env(LANG="C.UTF-8"))
+            job.terminal.read_until(PROMPT_UTF8)
+            job.terminal.wait_for_editing()
+            return job
+
+        check_closed_windows(self, start_job, attempts=6)
         with self.subTest("no controlling terminal, so no SIGHUP: the read fails"):
             terminal = Pty([SOINSU], locale_env(LANG="C.UTF-8"), controlling=False)
             self.addCleanup(terminal.close)

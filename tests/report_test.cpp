@@ -86,7 +86,8 @@ class ReportProduct : public testing::TestWithParam<ProductCase> {};
 TEST_P(ReportProduct, WritesPrimePowersAndTwoEmptyLines)
 {
 	const ProductCase& c = GetParam();
-	const std::string expected = "0" + test::sjis(test::seconds_suffix_text) + c.line + "\n\n\n";
+	const std::string expected =
+	    std::string("0").append(test::sjis(test::seconds_suffix_text)) + c.line + "\n\n\n";
 	EXPECT_EQ(report(0, c.query_value, c.factors), expected);
 }
 

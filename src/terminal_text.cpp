@@ -54,6 +54,16 @@ bool convert_text(iconv_t cd, const char* text, char (&out)[converted_message_si
 	return in_left == 0;
 }
 
+// Converts each Shift_JIS message into its place in out with
+// convert(message, place); false once one fails.
+template <class Convert> bool convert_each(converted_messages& out, Convert convert)
+{
+	return convert(shift_jis::title_line, out.title_line) &&
+	       convert(shift_jis::instruction_line, out.instruction_line) &&
+	       convert(shift_jis::progress_line, out.progress_line) &&
+	       convert(shift_jis::seconds_suffix, out.seconds_suffix);
+}
+
 #ifdef __EMSCRIPTEN__
 
 // Converts UTF-8 text of length bytes into charset, by the script, into
@@ -85,10 +95,7 @@ bool script_convert_messages(const char* charset, converted_messages& out)
 		into[length] = '\0';
 		return true;
 	};
-	const bool converted = convert(shift_jis::title_line, out.title_line) &&
-	                       convert(shift_jis::instruction_line, out.instruction_line) &&
-	                       convert(shift_jis::progress_line, out.progress_line) &&
-	                       convert(shift_jis::seconds_suffix, out.seconds_suffix);
+	const bool converted = convert_each(out, convert);
 	iconv_close(cd);
 	return converted;
 }
@@ -169,10 +176,9 @@ bool convert_messages(const char* charset, converted_messages& out)
 	if (reinterpret_cast<std::intptr_t>(cd) == -1) {
 		return false;
 	}
-	const bool converted = convert_text(cd, shift_jis::title_line, out.title_line) &&
-	                       convert_text(cd, shift_jis::instruction_line, out.instruction_line) &&
-	                       convert_text(cd, shift_jis::progress_line, out.progress_line) &&
-	                       convert_text(cd, shift_jis::seconds_suffix, out.seconds_suffix);
+	const bool converted = convert_each(out, [cd](const char* text, char(&into)[converted_message_size]) {
+		return convert_text(cd, text, into);
+	});
 	iconv_close(cd);
 	return converted;
 }

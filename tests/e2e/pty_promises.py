@@ -21,7 +21,6 @@ import concurrent.futures
 import errno
 import fcntl
 import itertools
-import locale
 import os
 import re
 import resource
@@ -36,6 +35,7 @@ import time
 import unittest
 
 import texts
+from sessions import locale_installed
 
 SOINSU = ""
 SLOW = None
@@ -93,22 +93,12 @@ CHARSETS = [
 ]
 
 
-def installed(name):
-    try:
-        locale.setlocale(locale.LC_CTYPE, name)
-        return True
-    except locale.Error:
-        return False
-    finally:
-        locale.setlocale(locale.LC_CTYPE, "C")
-
-
 def check_charsets(test, soinsu):
     """The messages of a session (12, then 0) in each of CHARSETS, and a
     refusal asked for in Japanese in each."""
     for name, codec in CHARSETS:
         with test.subTest(locale=name):
-            if installed(name):
+            if locale_installed(name):
                 test.skipTest(f"{name} is installed here, and its lines are edited")
             terminal = Pty([soinsu], locale_env(LANG=name))
             test.addCleanup(terminal.close)

@@ -2,7 +2,8 @@
 # WebAssembly program as a command for any machine with node (npm install
 # -g soinsu-VERSION.0.tgz), with the READMEs, the man pages and the
 # licence. It has no dependencies and no install scripts, so an install
-# fetches nothing. npm pack gives every file the same fixed time stamp.
+# fetches nothing. npm pack gives every file the same fixed time stamp,
+# and takes each one's mode as it finds it, so the modes are fixed first.
 
 find_program(NPM_FOR_PACKAGE npm)
 if(NOT NPM_FOR_PACKAGE)
@@ -20,6 +21,7 @@ add_custom_command(OUTPUT ${npm_tarball}
 	COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/man/ja/soinsu.1 ${npm_tree}/man/ja/soinsu.1
 	COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/README.ja.md
 		${PROJECT_SOURCE_DIR}/LICENSE ${npm_tree}
+	COMMAND ${CMAKE_COMMAND} -DTREE=${npm_tree} -P ${PROJECT_SOURCE_DIR}/cmake/normalize_modes.cmake
 	COMMAND ${NPM_FOR_PACKAGE} pack --pack-destination ${PROJECT_BINARY_DIR} --loglevel=error > /dev/null
 	WORKING_DIRECTORY ${npm_tree}
 	DEPENDS soinsu ${npm_tree}/package.json ${PROJECT_SOURCE_DIR}/web/npm/soinsu.js

@@ -66,6 +66,8 @@ else()
 	add_custom_target(package_docs ALL DEPENDS changelog.Debian.gz)
 	install(FILES ${PROJECT_BINARY_DIR}/changelog.Debian.gz DESTINATION ${doc_dir})
 	install(FILES ${PROJECT_SOURCE_DIR}/docs/copyright DESTINATION ${doc_dir})
+	# What lintian is told to leave unsaid, each with its reason.
+	install(FILES ${PROJECT_SOURCE_DIR}/docs/lintian/soinsu DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides)
 endif()
 
 # The same commit packs into the same bytes, whatever the time zone, the
@@ -73,6 +75,7 @@ endif()
 find_package(Python3 REQUIRED COMPONENTS Interpreter)
 set(CPACK_SOINSU_PYTHON ${Python3_EXECUTABLE})
 set(CPACK_SOINSU_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/normalize_modes.cmake)
 set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/normalize_package.cmake)
 configure_file(${CMAKE_CURRENT_LIST_DIR}/package_time.cmake.in ${PROJECT_BINARY_DIR}/package_time.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/package_time.cmake)

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Checks the Debian package: lintian finds no error in it; unpacked into a
+# Checks the Debian package: lintian finds no error or warning in it that
+# the package does not override with its reason; unpacked into a
 # scratch root, its soinsu passes the golden sessions; and, as root, it
 # installs, its man pages are found (the Japanese one for -L ja), the installed program passes the
 # sessions, and it removes leaving none of its files behind. Once it has
@@ -44,7 +45,7 @@ cannot_install() {
 }
 
 echo "-- lintian"
-lintian --fail-on error "$deb"
+lintian --fail-on error,warning "$deb"
 
 echo "-- unpacked into a scratch root"
 dpkg-deb -x "$deb" "$scratch/root"

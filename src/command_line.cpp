@@ -127,6 +127,8 @@ struct usage_error {
 	const char* after_option;
 	const char* before_argument;
 	const char* after_argument;
+	const char* before_lone_option; // --help or --version beside another argument
+	const char* after_lone_option;
 	const char* try_help;
 	const char* before_number;
 	const char* after_number;
@@ -136,6 +138,8 @@ constexpr usage_error english_error{"soinsu: unrecognized option '",
                                     "'\n",
                                     "soinsu: unexpected argument '",
                                     "'\n",
+                                    "soinsu: option '",
+                                    "' must be given alone\n",
                                     "Try 'soinsu --help' for more information.\n",
                                     "soinsu: '",
                                     "' is not a whole number from 1 to 2147483647\n"};
@@ -143,6 +147,8 @@ constexpr usage_error japanese_error{"soinsu: '",
                                      "' は認識できないオプションです\n",
                                      "soinsu: '",
                                      "' は余分な引数です\n",
+                                     "soinsu: オプション '",
+                                     "' は単独で指定してください\n",
                                      "詳しくは 'soinsu --help' を実行してください。\n",
                                      "soinsu: '",
                                      "' は 1 から 2147483647 までの整数ではありません\n"};
@@ -262,9 +268,19 @@ bool is_option(const char* argument)
 	return argument[0] == '-' && argument[1] != '\0' && !(argument[1] >= '0' && argument[1] <= '9');
 }
 
-// Builds what a usage error says of the argument wrong.
+bool is_help_or_version(std::string_view argument)
+{
+	return argument == "--help" || argument == "--version";
+}
+
+// Builds what a usage error says of the argument wrong: an option known
+// but not allowed where it stands, one not known, or an argument beside
+// --help or --version.
 std::string error_text(const usage_error& says, const char* wrong)
 {
+	if (is_help_or_version(wrong)) {
+		return std::string(says.before_lone_option) + wrong + says.after_lone_option + says.try_help;
+	}
 	const bool option = is_option(wrong);
 	return std::string(option ? says.before_option : says.before_argument) + wrong +
 	       (option ? says.after_option : says.after_argument) + says.try_help;
@@ -284,11 +300,6 @@ constexpr std::string_view version_text =
     "License MIT: <https://opensource.org/licenses/MIT>.\n"
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
-
-bool is_help_or_version(std::string_view argument)
-{
-	return argument == "--help" || argument == "--version";
-}
 
 // Reads the NUMBER argument text into value; returns false unless it is
 // nothing but ASCII digits, of a value from 1 to 2147483647.

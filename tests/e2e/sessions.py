@@ -160,6 +160,8 @@ class CommandLine(unittest.TestCase):
         (["360", "--version"], "soinsu: unexpected argument '360'"),
         (["12", "-x", "13"], "soinsu: unrecognized option '-x'"),
         (["-5", "--help"], "soinsu: unexpected argument '-5'"),
+        (["--version", "--help"], "soinsu: option '--help' must be given alone"),
+        (["--help", "--help"], "soinsu: option '--help' must be given alone"),
     ]
 
     def test_anything_else_is_a_usage_error(self):

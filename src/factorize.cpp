@@ -63,7 +63,9 @@ bool cpu_has_avx512f()
 // some 200 rows and AVX-512 some 2000, but a large rest more often has a
 // factor the search meets early than it is prime, so the widest paths
 // test only what would take some 4096 rows. The NEON and WebAssembly
-// figures come from the earlier test, three times as slow.
+// figures were set when the primality test was the strong test to the
+// bases 2, 7 and 61, three times as slow as this one, and have not been
+// measured again since.
 constexpr search_path paths[] = {
     {"portable", nullptr, primes::search_portable, nullptr, 256, nullptr},
 #if defined(__x86_64__)
@@ -150,11 +152,18 @@ struct montgomery {
 	}
 };
 
-// Returns whether n is one of the odd composites that pass the strong
-// test to the base 2. A filter of one bit per hash value is asked first:
-// most numbers find their bit clear and need no search of the table.
+// A filter before the table of the composites that pass the strong test:
+// a bit for each value of a hash, set for the hash of every one of them.
+// 2^14 bits (2 KiB, in the first level of the cache) for the 1736 of them
+// leave about one bit in ten set, so nine primes in ten find their bit
+// clear and need no search of the table.
 constexpr int filter_bits = 14;
 
+// Multiplies by 0x9E3779B1, a prime close to 2^32 divided by the golden
+// ratio, and keeps the top filter_bits bits of the product modulo 2^32
+// (Knuth's multiplicative hashing):
+// the top bits depend on every bit of n, so the composites, which share
+// their low bits (all odd, many close together), spread over the filter.
 constexpr std::uint32_t filter_hash(std::uint32_t n)
 {
 	return (n * 0x9E3779B1U) >> (32 - filter_bits);
@@ -171,6 +180,8 @@ constexpr std::array<std::uint64_t, (1U << filter_bits) / 64> make_filter()
 
 constexpr auto pseudoprime_filter = make_filter();
 
+// Returns whether n is one of the odd composites that pass the strong
+// test to the base 2.
 bool is_base2_pseudoprime(std::uint32_t n)
 {
 	const std::uint32_t hash = filter_hash(n);

@@ -33,7 +33,8 @@ inline constexpr std::uint32_t past_last = 65535;
 inline constexpr std::size_t group_rows = 16;
 inline constexpr std::size_t group_count = row_count / group_rows;
 
-// From the fifth group on, the primes of the 64 rows from a group's start
+// From the sixth group on (index 5: the fifth, index 4, is too spread
+// out), the primes of the 64 rows from a group's start
 // are close enough for one limit to serve them all: with p the smallest
 // and q the largest, every quotient of a number below 2^31 by p, up to
 // floor((2^31 - 1) / p), is at most floor((2^32 - 1) / q), which no product

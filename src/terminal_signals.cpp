@@ -46,7 +46,8 @@ struct terminal_state {
 	termios editing{}; // the editor's modes for this line, once noted
 	bool editing_noted = false;
 	// This process's modes are in force: set before the editor may change
-	// them, cleared once the found ones are back; read by the fault handler.
+	// them, cleared once the found ones are back (put_back has set them, or
+	// the editor has at the line's end); read by the fault handler.
 	volatile std::sig_atomic_t ours_in_force = 0;
 	// The terminal hung up, and its hang-up signal has been given its time.
 	bool hang_up_awaited = false;
@@ -112,8 +113,7 @@ bool set_modes(const termios& modes, int when)
 // output held by Ctrl-S must not keep the program from ending.
 void put_back()
 {
-	if (state.ours_in_force != 0) {
-		set_modes(state.found, TCSANOW);
+	if (state.ours_in_force != 0 && set_modes(state.found, TCSANOW)) {
 		state.ours_in_force = 0;
 	}
 }

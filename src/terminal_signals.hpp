@@ -7,7 +7,8 @@
 //     the record (act_on_record in terminal_signals.cpp) before anything
 //     else, so that no signal waits for a key to be typed.
 //  3. That this process's modes are in force is set before the editor may
-//     change the modes, and cleared only once the found ones are back.
+//     change the modes, and cleared only once the found ones are back:
+//     set again here, or by the editor at the line's end.
 //  4. The terminal is set only with SIGTTOU blocked, retried on EINTR, and
 //     never from the background of its session.
 //  5. A signal the parent left ignored stays ignored, but going on after a

@@ -78,7 +78,7 @@ done
 # What the builds cannot do without, named here rather than read from the
 # script, so that one dropped from its list is seen.
 for package in cmake ninja-build g++ libedit-dev libgtest-dev emscripten chromium fonts-noto-cjk fonttools npm \
-	libedit-dev:arm64 wine64; do
+	libedit-dev:arm64 wine64 lintian reprotest; do
 	printf '%s\n' "${expected[@]}" | grep -qxF "$package" || fail "never asked about: $package"
 done
 order=$(grep -n -e '^dpkg --add-architecture arm64' -e '^apt-get update' -e '^apt-get install' -e '^localedef' "$calls" |

@@ -12,7 +12,8 @@
 // unless told; 0 for none), so that both meet the same state of the
 // machine. Each time is the least of its rounds, factor's with its
 // start-up (one number) taken off; the ratio is also given as the median
-// of the rounds' own ratios.
+// of the rounds' own ratios. --versus-path=NAME compares another path
+// than the chosen one, such as avx2 on a CPU that has AVX-512.
 //
 // bench_factorize --write-sets DIR writes the three sets to DIR, one number
 // a line, for the whole-program benchmark to feed to soinsu and to GNU
@@ -29,6 +30,7 @@
 #include <random>
 #include <spawn.h>
 #include <string>
+#include <string_view>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -114,14 +116,14 @@ double time_gnu_factor(const std::string& numbers)
 	return seconds(std::chrono::steady_clock::now() - start).count();
 }
 
-// Returns the seconds the chosen path takes on every value, once.
-double time_core(const std::vector<std::int32_t>& values)
+// Returns the seconds that path takes on every value, once.
+double time_core(const search_path& path, const std::vector<std::int32_t>& values)
 {
 	factor_table table;
 	const auto start = std::chrono::steady_clock::now();
 	for (const std::int32_t value : values) {
 		soinsu::clear_factor_table(table);
-		benchmark::DoNotOptimize(soinsu::factorize(value, table));
+		benchmark::DoNotOptimize(soinsu::factor_on(path, value, table));
 		benchmark::ClobberMemory();
 	}
 	return seconds(std::chrono::steady_clock::now() - start).count();
@@ -146,9 +148,9 @@ double median(std::vector<double> figures)
 	return figures[figures.size() / 2];
 }
 
-// Prints the three sets beside GNU factor over `rounds` interleaved
-// rounds; false when factor could not be run.
-bool versus_gnu_factor(int rounds)
+// Prints the three sets along path beside GNU factor over `rounds`
+// interleaved rounds; false when factor could not be run.
+bool versus_gnu_factor(const search_path& path, int rounds)
 {
 	char directory[] = "/tmp/bench_factorize.XXXXXX";
 	if (mkdtemp(directory) == nullptr) {
@@ -179,7 +181,7 @@ bool versus_gnu_factor(int rounds)
 		const double start_up = time_gnu_factor(one);
 		for (row& r : rows) {
 			const double count = static_cast<double>(r.values.size());
-			const double core = time_core(r.values) / count;
+			const double core = time_core(path, r.values) / count;
 			const double factor = (time_gnu_factor(r.file) - start_up) / count;
 			ran = ran && start_up >= 0 && !r.file.empty() && factor > 0;
 			r.core = std::min(r.core, core);
@@ -195,8 +197,8 @@ bool versus_gnu_factor(int rounds)
 	if (!ran) {
 		return false;
 	}
-	std::printf("\nThe %s path beside GNU factor, per number (least of %d interleaved rounds):\n",
-	            soinsu::chosen_path().name, rounds);
+	std::printf("\nThe %s path beside GNU factor, per number (least of %d interleaved rounds):\n", path.name,
+	            rounds);
 	std::printf("%-40s %10s %12s %8s %14s\n", "set", "soinsu", "GNU factor", "ratio", "median ratio");
 	for (const row& r : rows) {
 		std::printf("%-40s %8.1fns %10.1fns %8.3f %14.3f\n", r.label, r.core * 1e9, r.factor * 1e9,
@@ -228,14 +230,28 @@ int main(int argc, char** argv)
 		}
 	}
 	int rounds = 31;
-	constexpr const char* versus = "--versus-factor=";
-	for (int i = 1; i < argc; ++i) {
-		if (std::strncmp(argv[i], versus, std::strlen(versus)) == 0) {
-			rounds = std::atoi(argv[i] + std::strlen(versus));
-			std::copy(argv + i + 1, argv + argc + 1, argv + i);
-			--argc;
-			break;
+	const search_path* versus_path = &soinsu::chosen_path();
+	constexpr std::string_view versus = "--versus-factor=";
+	constexpr std::string_view along = "--versus-path=";
+	for (int i = 1; i < argc;) {
+		const std::string_view argument = argv[i];
+		if (argument.starts_with(versus)) {
+			rounds = std::atoi(argv[i] + versus.size());
+		} else if (argument.starts_with(along)) {
+			const auto named = std::find_if(
+			    soinsu::search_paths().begin(), soinsu::search_paths().end(),
+			    [&](const search_path& path) { return argument.substr(along.size()) == path.name; });
+			if (named == soinsu::search_paths().end() || !soinsu::path_available(*named)) {
+				std::fprintf(stderr, "bench_factorize: no path %s here\n", argv[i] + along.size());
+				return 1;
+			}
+			versus_path = &*named;
+		} else {
+			++i;
+			continue;
 		}
+		std::copy(argv + i + 1, argv + argc + 1, argv + i);
+		--argc;
 	}
 	benchmark::Initialize(&argc, argv);
 	if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
@@ -243,7 +259,7 @@ int main(int argc, char** argv)
 	}
 	benchmark::RunSpecifiedBenchmarks();
 	benchmark::Shutdown();
-	if (rounds > 0 && !versus_gnu_factor(rounds)) {
+	if (rounds > 0 && !versus_gnu_factor(*versus_path, rounds)) {
 		std::fprintf(stderr, "bench_factorize: GNU factor could not be run: no comparison\n");
 	}
 	return 0;

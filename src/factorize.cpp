@@ -234,17 +234,20 @@ bool worth_testing(const search_path& path, std::size_t from, std::uint32_t n)
 	return below_root(std::min(from + path.rows_per_test, primes::odd_prime_count - 1), n);
 }
 
-void add_row(factor_table& table, std::uint32_t prime, int exponent)
+// Opens the row after the last one, count, for prime; the count is kept
+// apart from the table while it is filled, so that a row written does not
+// make the compiler load it again.
+void add_row(factor_table& table, std::int32_t& count, std::uint32_t prime, int exponent)
 {
-	++table.count;
-	const auto row = static_cast<std::size_t>(table.count);
+	++count;
+	const auto row = static_cast<std::size_t>(count);
 	table.primes[row] = static_cast<std::int32_t>(prime);
 	table.exponents[row] = exponent;
 }
 
 // Divides row's prime, which divides rest, out of rest to its full power,
 // and opens the table's row for it.
-void divide_out(factor_table& table, std::uint32_t& rest, std::size_t row)
+void divide_out(factor_table& table, std::int32_t& count, std::uint32_t& rest, std::size_t row)
 {
 	const std::uint32_t inverse = primes::table.inverse[row];
 	const std::uint32_t limit = primes::table.limit[row];
@@ -253,7 +256,7 @@ void divide_out(factor_table& table, std::uint32_t& rest, std::size_t row)
 		rest *= inverse; // the exact quotient
 		++exponent;
 	} while (rest * inverse <= limit);
-	add_row(table, primes::table.prime[row], exponent);
+	add_row(table, count, primes::table.prime[row], exponent);
 }
 
 } // namespace
@@ -288,9 +291,10 @@ std::int32_t factor_on(const search_path& path, std::int32_t query_value, factor
 	// it is: the table's rows past its count are free, and half of all
 	// numbers are odd, a branch the CPU could not foresee.
 	const int twos = std::countr_zero(rest);
-	table.primes[static_cast<std::size_t>(table.count) + 1] = 2;
-	table.exponents[static_cast<std::size_t>(table.count) + 1] = twos;
-	table.count += twos > 0 ? 1 : 0;
+	std::int32_t count = table.count;
+	table.primes[static_cast<std::size_t>(count) + 1] = 2;
+	table.exponents[static_cast<std::size_t>(count) + 1] = twos;
+	count += twos > 0 ? 1 : 0;
 	rest >>= twos;
 	std::size_t from = 0;
 	std::size_t to = primes::first_rows;
@@ -304,7 +308,7 @@ std::int32_t factor_on(const search_path& path, std::int32_t query_value, factor
 			if (!below_root(row, rest)) {
 				break;
 			}
-			divide_out(table, rest, row);
+			divide_out(table, count, rest, row);
 		}
 		from = primes::first_rows;
 	}
@@ -325,19 +329,22 @@ std::int32_t factor_on(const search_path& path, std::int32_t query_value, factor
 		if (!below_root(row, rest)) {
 			break; // the search looked past the root and found rest itself
 		}
-		divide_out(table, rest, row);
+		divide_out(table, count, rest, row);
 		from = row + 1;
 		if (to == primes::row_count && worth_testing(path, from, rest) && is_prime(rest)) {
 			break; // past the first rows, what is left after a division is tested too
 		}
 	}
 
+	table.count = count;
 	if (rest == 1) {
 		return 0;
 	}
-	add_row(table, rest, 1);
-	return rest > static_cast<std::uint32_t>(divisor_bound(query_value)) ? static_cast<std::int32_t>(rest)
-	                                                                     : 0;
+	add_row(table, table.count, rest, 1);
+	// Echoed when above the square root of the query: when its square is.
+	return std::uint64_t{rest} * rest > static_cast<std::uint32_t>(query_value)
+	           ? static_cast<std::int32_t>(rest)
+	           : 0;
 }
 
 std::int32_t factorize(std::int32_t query_value, factor_table& table)

@@ -203,7 +203,8 @@ def main():
             copies = -(-5000 // numbers[name].count(b"\n"))
             stream = numbers[name] * copies
             count = stream.count(b"\n")
-            soinsu_s, output, peak = best(args.repeat, lambda: piped_run([args.soinsu], stream, until_prompts=count + 1))
+            soinsu_s, output, peak = best(
+                args.repeat, lambda: piped_run([args.soinsu], stream, until_prompts=count + 1))
             recording = os.path.join(scratch, f"{name}.out")
             pathlib.Path(recording).write_bytes(output)
             replay_s, _, _ = best(

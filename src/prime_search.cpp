@@ -142,8 +142,6 @@ __attribute__((target("avx2"))) inline std::uint64_t lanes_of(__m256i hits)
 	return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(hits)));
 }
 
-} // namespace
-
 // Returns the bits of the 32 rows from row on whose primes divide n.
 __attribute__((target("avx2"))) inline std::uint64_t dividing_in_32_avx2(__m256i n, std::size_t row)
 {
@@ -156,6 +154,8 @@ __attribute__((target("avx2"))) inline std::uint64_t dividing_in_block_avx2(__m2
 {
 	return dividing_in_32_avx2(n, row) | dividing_in_32_avx2(n, row + 32) << 32;
 }
+
+} // namespace
 
 __attribute__((target("avx2"))) std::uint64_t first_rows_avx2(std::uint32_t n)
 {

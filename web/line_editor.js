@@ -50,7 +50,7 @@ function shown(character) {
 }
 
 function drawn(text) {
-  // eslint-disable-next-line no-control-regex
+  // eslint-disable-next-line no-control-regex -- the control characters are what it looks for
   return /[\x00-\x1f\x7f-\x9f]/.test(text) ? Array.from(text, shown).join('') : text;
 }
 
@@ -73,6 +73,7 @@ function advance(from, text, columns) {
 
 // One key as a terminal sends it: a character, or an escape sequence (a
 // CSI sequence, an SS3 one, or Escape and the character after it).
+// eslint-disable-next-line no-control-regex -- an escape sequence begins with ESC
 const KEY = /\x1b(?:\[[0-?]*[ -/]*[@-~]|O[^]|[^])?|[^]/u;
 // A chunk that is one key, and no more.
 const ONE_KEY = new RegExp(`^(?:${KEY.source})$`, 'u');

@@ -39,7 +39,7 @@ function raw_mode() {
       try {
         process.stdin.setRawMode(wanted);
         on = wanted;
-      } catch (error) {
+      } catch {
         // a terminal that is gone
       }
     }
@@ -67,7 +67,7 @@ function let_go_if_hung_up() {
     [0, 1, 2].forEach(function (fd) {
       try {
         require('fs').closeSync(fd);
-      } catch (error) {
+      } catch {
         // closed already
       }
     });
@@ -99,7 +99,7 @@ function terminal_editor(on_interrupt) {
       write: function (text) {
         try {
           fs.writeSync(1, text);
-        } catch (error) {
+        } catch {
           // the program's own next write says why
         }
       },

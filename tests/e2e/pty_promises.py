@@ -752,7 +752,7 @@ LINE_EDITING_ONLY = {
     "test_window_resized_while_reading", "test_ctrl_z_stops_it_and_fg_gives_the_editor_back",
     "test_a_stopped_job_sent_to_the_background_ends_on_sigterm",
     "test_a_stop_at_any_point_of_a_paste_gives_the_editor_back", "test_a_discarded_stop_keeps_the_editor",
-"test_undecodable_and_c1_bytes_arrive_as_a_pipe_carries_them",
+    "test_undecodable_and_c1_bytes_arrive_as_a_pipe_carries_them",
     "test_a_typed_character_is_echoed_as_itself", "test_ctrl_d_typed_during_a_query_ends_the_session",
     "test_a_job_stopped_by_its_read_in_the_background_ends_on_a_kill", "test_closing_the_window_ends_it_by_sighup",
     "test_a_signal_while_the_output_is_held_ends_it_at_once",

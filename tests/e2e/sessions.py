@@ -33,7 +33,6 @@ LINE_END = b"\n"
 HERE = pathlib.Path(__file__).resolve().parent
 
 
-
 def sjis(text):
     """The bytes the program writes for text."""
     return text.encode("cp932").replace(b"\n", LINE_END)
@@ -244,7 +243,8 @@ class NumbersOnTheCommandLine(unittest.TestCase):
 
     def test_only_the_end_of_options_runs_the_session(self):
         result, left = run_keeping_input(["--"], b"12\n0\n")
-        self.assertEqual((result.returncode, result.stdout), (0, sjis(TITLE + INSTRUCTION + query("", "12 =2^2*3") + PROGRESS)))
+        self.assertEqual((result.returncode, result.stdout),
+                         (0, sjis(TITLE + INSTRUCTION + query("", "12 =2^2*3") + PROGRESS)))
 
     def test_large_numbers_as_the_session_factors_them(self):
         # The largest values, products of two primes near the square root,

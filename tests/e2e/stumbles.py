@@ -104,7 +104,8 @@ class InjectedFaults(unittest.TestCase):
 
     def test_interrupted_calls_change_nothing(self):
         injections = [f"inject=write:error=EINTR:when={n}" for n in range(1, WRITES + 1)]
-        injections += ["inject=write:error=EINTR:when=1+2", "inject=read:error=EINTR:when=1", "inject=read:error=EINTR:when=1+2"]
+        injections += ["inject=write:error=EINTR:when=1+2", "inject=read:error=EINTR:when=1",
+                       "inject=read:error=EINTR:when=1+2"]
         for injection in injections:
             with self.subTest(injection):
                 self.assertEqual(traced(injection), (0, EXPECTED, b""))

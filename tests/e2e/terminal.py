@@ -138,6 +138,7 @@ class ConsoleCtrlC(unittest.TestCase):
         # own tests try it from a shell.
         if not WINE:
             self.skipTest("the Windows console's Ctrl-C; natively, LineEditing tries it")
+
         def answer_42_then_ctrl_c(terminal):
             terminal.tmux("send-keys", "-t", "soinsu", "42", "Enter")
             terminal.wait_for("42 =2*3*7")
@@ -301,6 +302,7 @@ class LineEditing(unittest.TestCase):
         self.terminal.wait_for("ready>", times=3)
         self.keys(self.REPORT, "Enter")
         self.assertIn("exit-status=0 modes: icanon echo", self.terminal.wait_for("status=0 modes:"))
+
 
 if __name__ == "__main__":
     COMMAND = [os.path.abspath(sys.argv.pop(1))]

@@ -138,7 +138,6 @@ class NodeAtATerminal(unittest.TestCase):
         self.assertEqual(job.quit(), b"0")
         self.assertTrue(sane(termios.tcgetattr(job.terminal.master)[3]))
 
-
     def test_a_stop_from_outside_then_fg_gives_the_editor_back(self):
         # SIGSTOP at the prompt, the shell taking the terminal's modes back
         # as bash does, then fg: the line is edited again in raw mode.

@@ -1,0 +1,51 @@
+// ESLint's rules for the tree's JavaScript: its recommended set, each file
+// with the globals of the place it runs in. The emscripten libraries
+// (soinsu_streams.js, legacy_charsets.js) are left out: emcc reads them
+// through its own preprocessor ({{{ cDefine('EIO') }}}), so they are not
+// JavaScript until it has.
+'use strict';
+
+const js = require('@eslint/js');
+
+const node = {
+  require: 'readonly', module: 'writable', process: 'readonly', console: 'readonly', Buffer: 'readonly',
+  __dirname: 'readonly', __filename: 'readonly', setTimeout: 'readonly', clearTimeout: 'readonly',
+  setInterval: 'readonly', clearInterval: 'readonly', setImmediate: 'readonly', TextDecoder: 'readonly',
+  TextEncoder: 'readonly', URL: 'readonly', WebAssembly: 'readonly', globalThis: 'readonly',
+};
+const browser = {
+  window: 'readonly', document: 'readonly', navigator: 'readonly', console: 'readonly',
+  TextDecoder: 'readonly', TextEncoder: 'readonly', WebAssembly: 'readonly', setTimeout: 'readonly',
+  clearTimeout: 'readonly', requestAnimationFrame: 'readonly', ResizeObserver: 'readonly',
+  performance: 'readonly', queueMicrotask: 'readonly', globalThis: 'readonly', createSoinsu: 'readonly',
+  DataTransfer: 'readonly', ClipboardEvent: 'readonly', localStorage: 'readonly', getComputedStyle: 'readonly',
+  MutationObserver: 'readonly',
+};
+// What emscripten's output gives the scripts it wraps around the program,
+// and the name it exports the program's factory by (-sEXPORT_NAME).
+const emscripten = {
+  Module: 'writable', ENV: 'writable', FS: 'readonly', HEAPU32: 'readonly', lengthBytesUTF8: 'readonly',
+  stringToUTF8: 'readonly', createSoinsu: 'readonly', line_editor: 'readonly',
+};
+
+module.exports = [
+  { ignores: ['build/**', '**/node_modules/**', 'web/soinsu_streams.js', 'web/legacy_charsets.js'] },
+  js.configs.recommended,
+  {
+    files: ['**/*.js'],
+    languageOptions: { ecmaVersion: 2022, sourceType: 'script', globals: node },
+  },
+  {
+    files: ['web/page.js', 'web/line_editor.js'],
+    languageOptions: { sourceType: 'module', globals: browser },
+  },
+  {
+    // Node scripts that drive chromium: what they hand page.evaluate runs in the page.
+    files: ['tests/web/page_test.js', 'web/screenshot.js', 'benchmarks/web_bench.js'],
+    languageOptions: { globals: { ...node, ...browser } },
+  },
+  {
+    files: ['web/node_main.js', 'web/node_terminal.js', 'web/node_wasm.js', 'web/node_command.js'],
+    languageOptions: { globals: { ...node, ...emscripten } },
+  },
+];

@@ -75,12 +75,12 @@ constexpr search_path paths[] = {
     {"sse2", "SSE2", nullptr, nullptr, 0, nullptr},
 #endif
 #ifdef SOINSU_SEARCH_AVX2
-    {"avx2", "AVX2", primes::search_avx2, cpu_has_avx2, 4096, primes::first_rows_avx2},
+    {"avx2", "AVX2", primes::search_avx2, cpu_has_avx2, 4096, primes::first_block_avx2},
 #else
     {"avx2", "AVX2", nullptr, nullptr, 0, nullptr},
 #endif
 #ifdef SOINSU_SEARCH_AVX512
-    {"avx512", "AVX-512F", primes::search_avx512, cpu_has_avx512f, 4096, primes::first_rows_avx512},
+    {"avx512", "AVX-512F", primes::search_avx512, cpu_has_avx512f, 4096, primes::first_block_avx512},
 #else
     {"avx512", "AVX-512F", nullptr, nullptr, 0, nullptr},
 #endif
@@ -297,20 +297,20 @@ std::int32_t factor_on(const search_path& path, std::int32_t query_value, factor
 	count += twos > 0 ? 1 : 0;
 	rest >>= twos;
 	std::size_t from = 0;
-	std::size_t to = primes::first_rows;
-	if (path.first_rows != nullptr) {
-		// The first rows are taken at once, in order; one whose square is
+	std::size_t to = primes::block_rows;
+	if (path.first_block != nullptr) {
+		// The first block's rows are taken at once, in order; one whose square is
 		// past what is left can only be what is left, the prime that ends
 		// the table. The loop then starts as after a search of them that
 		// found nothing more.
-		for (std::uint64_t dividing = path.first_rows(rest); dividing != 0; dividing &= dividing - 1) {
+		for (std::uint64_t dividing = path.first_block(rest); dividing != 0; dividing &= dividing - 1) {
 			const auto row = static_cast<std::size_t>(std::countr_zero(dividing));
 			if (!below_root(row, rest)) {
 				break;
 			}
 			divide_out(table, count, rest, row);
 		}
-		from = primes::first_rows;
+		from = primes::block_rows;
 	}
 	for (;;) {
 		const std::size_t row = from < to ? path.search(rest, from, to) : primes::row_count;
@@ -319,7 +319,7 @@ std::int32_t factor_on(const search_path& path, std::int32_t query_value, factor
 			if (to == primes::row_count || !below_root(to, rest)) {
 				break; // rest is 1 or prime
 			}
-			from = std::max(from, to); // a block may have run past `to` already
+			from = std::max(from, to); // a search step may have run past `to` already
 			to = primes::row_count;
 			if (worth_testing(path, from, rest) && is_prime(rest)) {
 				break;
@@ -332,7 +332,7 @@ std::int32_t factor_on(const search_path& path, std::int32_t query_value, factor
 		divide_out(table, count, rest, row);
 		from = row + 1;
 		if (to == primes::row_count && worth_testing(path, from, rest) && is_prime(rest)) {
-			break; // past the first rows, what is left after a division is tested too
+			break; // past the first block, what is left after a division is tested too
 		}
 	}
 

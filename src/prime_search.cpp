@@ -1,10 +1,11 @@
 // Searching the prime table for the next divisor of a number.
 //
-// Each loop tests a block of consecutive primes per step (4 for the plain
-// loop, 16, 32 or 64 for the vector ones), from the starting row on, for
-// as long as the first prime of the block is at most the square root of
-// the number and below the row to stop at; only a block with a hit is
-// looked at row by row. The table is padded for the last block.
+// Each loop tests a step of consecutive rows at a time (4 for the plain
+// loop, 16 for the 128-bit vectors, 32 or a whole block of block_rows
+// for AVX2 and AVX-512), from the starting row on, for as long as the
+// first prime of the step is at most the square root of the number and
+// below the row to stop at; only a step with a hit is looked at row by
+// row. The table is padded for the last block.
 #include "prime_search.hpp"
 
 #include <bit>
@@ -25,7 +26,7 @@ namespace soinsu::primes {
 
 namespace {
 
-// Returns whether the block starting at row may hold a divisor of n that
+// Returns whether the step starting at row may hold a divisor of n that
 // the search must find.
 inline bool within_root(std::uint32_t n, std::size_t row)
 {
@@ -46,7 +47,7 @@ inline bool divides(std::uint32_t n, std::size_t row)
 	return n * table.inverse[row] <= table.limit[row];
 }
 
-// Returns the first row from `row` on whose prime divides n, in a block
+// Returns the first row from `row` on whose prime divides n, in a step
 // known to hold one.
 inline std::size_t first_dividing(std::uint32_t n, std::size_t row)
 {
@@ -60,9 +61,9 @@ inline std::size_t first_dividing(std::uint32_t n, std::size_t row)
 
 std::size_t search_portable(std::uint32_t n, std::size_t from, std::size_t to)
 {
-	// One comparison with the root, not a square, per block; the square
+	// One comparison with the root, not a square, per step; the square
 	// root of a double is exact enough below 2^32 for its floor to be
-	// right. The four tests of a block do not depend on one another, so
+	// right. The four tests of a step do not depend on one another, so
 	// the CPU runs them side by side, and the bitwise or keeps them free
 	// of branches.
 	const auto root = static_cast<std::uint32_t>(std::sqrt(static_cast<double>(n)));
@@ -157,7 +158,7 @@ __attribute__((target("avx2"))) inline std::uint64_t dividing_in_block_avx2(__m2
 
 } // namespace
 
-__attribute__((target("avx2"))) std::uint64_t first_rows_avx2(std::uint32_t n)
+__attribute__((target("avx2"))) std::uint64_t first_block_avx2(std::uint32_t n)
 {
 	return dividing_in_block_avx2(_mm256_set1_epi32(static_cast<int>(n)), 0);
 }
@@ -219,7 +220,7 @@ __attribute__((target("avx512f"))) inline std::uint64_t dividing_in_block_avx512
 
 } // namespace
 
-__attribute__((target("avx512f"))) std::uint64_t first_rows_avx512(std::uint32_t n)
+__attribute__((target("avx512f"))) std::uint64_t first_block_avx512(std::uint32_t n)
 {
 	return dividing_in_block_avx512(_mm512_set1_epi32(static_cast<int>(n)), 0);
 }

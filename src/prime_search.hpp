@@ -28,11 +28,6 @@
 
 namespace soinsu::primes {
 
-// The rows searched before the primality test: most numbers have a small
-// factor, which one block of the search finds sooner than the test can.
-// 64 rows hold the odd primes up to 313, a whole block on every path.
-inline constexpr std::size_t first_rows = 64;
-
 // Each returns the first row from `from` on whose prime divides n (at
 // least 1), or row_count when there is none; it looks at every row below
 // `to` (at most row_count) whose prime p has p * p <= n, and perhaps at a
@@ -43,17 +38,17 @@ std::size_t search_portable(std::uint32_t n, std::size_t from, std::size_t to);
 #ifdef SOINSU_SEARCH_SSE2
 std::size_t search_sse2(std::uint32_t n, std::size_t from, std::size_t to);
 #endif
-// The widest paths take the first rows at once: each of these returns the
-// bits of the rows below first_rows whose primes divide n, and its search
-// starts at first_rows or later. Rows below `from` are read too, for
+// The widest paths take the first block at once: each of these returns the
+// bits of the rows below block_rows whose primes divide n, and its search
+// starts at block_rows or later. Rows below `from` are read too, for
 // their primes divide nothing left.
 #ifdef SOINSU_SEARCH_AVX2
-std::uint64_t first_rows_avx2(std::uint32_t n);                             // only where the CPU has AVX2
-std::size_t search_avx2(std::uint32_t n, std::size_t from, std::size_t to); // from first_rows on
+std::uint64_t first_block_avx2(std::uint32_t n);                            // only where the CPU has AVX2
+std::size_t search_avx2(std::uint32_t n, std::size_t from, std::size_t to); // from block_rows on
 #endif
 #ifdef SOINSU_SEARCH_AVX512
-std::uint64_t first_rows_avx512(std::uint32_t n);                             // only with AVX-512 F
-std::size_t search_avx512(std::uint32_t n, std::size_t from, std::size_t to); // from first_rows on
+std::uint64_t first_block_avx512(std::uint32_t n);                            // only with AVX-512 F
+std::size_t search_avx512(std::uint32_t n, std::size_t from, std::size_t to); // from block_rows on
 #endif
 #ifdef SOINSU_SEARCH_NEON
 std::size_t search_neon(std::uint32_t n, std::size_t from, std::size_t to);

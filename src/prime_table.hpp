@@ -19,7 +19,7 @@ namespace soinsu::primes {
 inline constexpr std::size_t odd_prime_count = 4791;
 
 // The arrays run on past the last prime, so that a search may read a
-// whole block of up to 64 lanes from any row up to the last prime's; the
+// whole block (block_rows, below) from any row up to the last prime's; the
 // rows past the last prime divide nothing.
 inline constexpr std::size_t row_count = 4864; // 76 blocks of 64
 
@@ -33,6 +33,11 @@ inline constexpr std::uint32_t past_last = 65535;
 inline constexpr std::size_t group_rows = 16;
 inline constexpr std::size_t group_count = row_count / group_rows;
 
+// A block: the 64 rows from a group's start, the most any search reads at
+// once (four AVX-512 vectors of 16). The first block, the odd primes up
+// to 313, is searched before any primality test: most numbers have a
+// small factor, which it finds sooner than the test could.
+//
 // From the sixth group on (index 5: the fifth, index 4, is too spread
 // out), the primes of the 64 rows from a group's start
 // are close enough for one limit to serve them all: with p the smallest
@@ -123,9 +128,7 @@ constexpr bool block_limits_hold()
 }
 static_assert(block_limits_hold(), "a block's limit must hold the quotients by each of its primes");
 
-// The widest block a search reads at once: four AVX-512 vectors of 16.
-inline constexpr std::size_t widest_block = 64;
-static_assert(odd_prime_count - 1 + widest_block <= row_count,
+static_assert(odd_prime_count - 1 + block_rows <= row_count,
               "a block read from the last prime's row must stay within the table");
 
 } // namespace soinsu::primes

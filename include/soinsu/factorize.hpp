@@ -45,9 +45,9 @@ struct search_path {
 	std::size_t (*search)(std::uint32_t n, std::size_t from, std::size_t to); // nullptr: not in this build
 	bool (*cpu_runs)();        // whether this CPU has what the path needs; nullptr: every CPU does
 	std::size_t rows_per_test; // about as many rows as it searches in the time of one primality test
-	// The bits of the first 64 rows whose primes divide n, all at once;
-	// nullptr where the search takes those rows too.
-	std::uint64_t (*first_rows)(std::uint32_t n);
+	// The bits of the first block's 64 rows whose primes divide n, all at
+	// once; nullptr where the search takes those rows too.
+	std::uint64_t (*first_block)(std::uint32_t n);
 };
 
 // Every path for this kind of CPU, narrowest first, whether this build has

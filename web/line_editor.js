@@ -180,6 +180,22 @@ export function typed_bytes(line) {
 // that a long line is drawn while the terminal keeps up.
 const PIECE = 1 << 20;
 
+// Up to this many typed lines are kept for Up and Down, as natively; the
+// oldest go first.
+const LINES_KEPT = 1000;
+
+// Keeps line as the newest of the typed lines in history, unless it is
+// empty or the newest already.
+export function keep_typed_line(history, line) {
+  if (line === '' || line === history[history.length - 1]) {
+    return;
+  }
+  if (history.length === LINES_KEPT) {
+    history.shift();
+  }
+  history.push(line);
+}
+
 export class LineEditor {
   // screen: write(text), behind() true while the terminal is too far
   //   behind to take more, caught_up() a promise of its catching up,
@@ -533,9 +549,7 @@ export class LineEditor {
   finish(line) {
     if (line !== null) {
       this.move(this.text.length);
-      if (line !== '' && line !== this.history[this.history.length - 1]) {
-        this.history.push(line);
-      }
+      keep_typed_line(this.history, line);
     }
     this.write('\r\n');
     this.tail = '';

@@ -74,18 +74,30 @@ function let_go_if_hung_up() {
   }
 }
 
-// Calls end_by(signal) for every signal whose default action ends the
-// process, as natively, from node's own list; but SIGKILL and SIGSTOP,
-// which no process catches, SIGPIPE, which node ignores (a vanished
-// reader is a failed write, status 141), SIGUSR1, which starts node's
-// inspector, SIGXFSZ, which the program leaves to fail the write, and the
-// real-time signals, which node cannot name. SIGIOT and SIGPOLL are
-// SIGABRT and SIGIO.
+// The signals whose default action ends the process, which the program
+// catches natively (ending_signals and fault_signals in
+// terminal_signals.cpp, which a test holds this list to), but those node
+// keeps for itself: SIGPIPE, which it ignores (a vanished reader is a
+// failed write, status 141), and SIGUSR1, which starts its inspector; nor
+// can node name the real-time signals. SIGKILL and SIGSTOP no process
+// catches, and SIGXFSZ the program leaves to fail the write. A signal
+// this host lacks is left out where they are caught.
+var ENDING_SIGNALS = [
+  'SIGHUP', 'SIGINT', 'SIGQUIT', 'SIGTERM', 'SIGUSR2', 'SIGALRM', 'SIGVTALRM', 'SIGPROF', 'SIGXCPU', 'SIGIO',
+  'SIGPWR', 'SIGSTKFLT', 'SIGEMT', 'SIGLOST',
+  'SIGSEGV', 'SIGBUS', 'SIGFPE', 'SIGILL', 'SIGABRT', 'SIGSYS', 'SIGTRAP',
+];
+
+// How long a hung-up terminal's SIGHUP is waited for, as natively
+// (hang_up_grace in terminal_signals.cpp): the shell sends it a moment
+// after the reads end.
+var HANG_UP_GRACE_MS = 1000;
+
+// Calls end_by(signal) for every signal of ENDING_SIGNALS that this host has.
 function catch_ending_signals(end_by) {
-  var kept = ['SIGKILL', 'SIGSTOP', 'SIGPIPE', 'SIGUSR1', 'SIGXFSZ', 'SIGIOT', 'SIGPOLL'];
-  var not_ending = ['SIGCHLD', 'SIGCONT', 'SIGTSTP', 'SIGTTIN', 'SIGTTOU', 'SIGURG', 'SIGWINCH'];
-  Object.keys(require('os').constants.signals).forEach(function (signal) {
-    if (kept.indexOf(signal) < 0 && not_ending.indexOf(signal) < 0) {
+  var signals = require('os').constants.signals;
+  ENDING_SIGNALS.forEach(function (signal) {
+    if (signal in signals) {
       process.on(signal, function () { end_by(signal); });
     }
   });
@@ -174,7 +186,7 @@ function node_terminal() {
         if (answer !== null) {
           answer({error: 'EIO'});
         }
-      }, 1000);
+      }, HANG_UP_GRACE_MS);
     }
   };
   return {

@@ -11,7 +11,7 @@ const fs = require('fs');
 const vm = require('vm');
 
 const script = fs.readFileSync(process.argv[2], 'utf8');
-const { terminal_decoder, typed_bytes, keys_in } = vm.runInThisContext(`${script}\nline_editor`);
+const { terminal_decoder, typed_bytes, keys_in, keep_typed_line } = vm.runInThisContext(`${script}\nline_editor`);
 
 // (what the case is, the reads' bytes, the text they decode to)
 const decodings = [
@@ -47,4 +47,17 @@ for (const [chunk, keys] of chunks) {
   assert.deepEqual(keys_in(chunk), keys, JSON.stringify(chunk));
 }
 
-console.log(`ok: ${decodings.length} decodings, ${chunks.length} chunks of keys`);
+// The typed lines kept: an empty line and a repeat of the newest are not,
+// and past the thousandth the oldest goes.
+const history = [];
+for (const line of ['1', '', '1', '2', '1']) {
+  keep_typed_line(history, line);
+}
+assert.deepEqual(history, ['1', '2', '1']);
+for (let line = 3; line <= 1002; ++line) {
+  keep_typed_line(history, String(line));
+}
+assert.equal(history.length, 1000);
+assert.deepEqual([history[0], history[999]], ['3', '1002']);
+
+console.log(`ok: ${decodings.length} decodings, ${chunks.length} chunks of keys, the typed lines kept`);

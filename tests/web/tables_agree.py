@@ -1,8 +1,11 @@
 """The facts that the C++ program and its JavaScript must both keep, read
 from both sources: the editing keys (bind_keys in libedit_reader.cpp and
 KEYS in line_editor.js), the locale rule's tables (terminal_locale.cpp and
-node_terminal.js), and the locale variables node passes on (node_main.js),
-which must be those the program reads.
+node_terminal.js), the locale variables node passes on (node_main.js),
+which must be those the program reads, how many typed lines are kept, the
+signals that end the program and how long a hung-up terminal's SIGHUP is
+waited for (terminal_signals.cpp and node_terminal.js). The locale rule's
+decisions are held alike by tests/web/node_terminal_rules_test.js.
 
 Usage: tables_agree.py
 """
@@ -75,6 +78,26 @@ class TablesAgree(unittest.TestCase):
                 theirs = strings(between(node, f"{js} = [", "]"))
                 self.assertTrue(ours)
                 self.assertEqual(ours, theirs)
+
+    def test_as_many_typed_lines_are_kept(self):
+        native = re.search(r"lines_kept = (\d+);", source("src/libedit_reader.cpp"))
+        page = re.search(r"LINES_KEPT = (\d+);", source("web/line_editor.js"))
+        self.assertEqual(page.group(1), native.group(1))
+
+    def test_the_same_signals_end_the_program(self):
+        native = source("src/terminal_signals.cpp")
+        caught = set()
+        for table in ("ending_signals[] = {", "fault_signals[] = {"):
+            caught |= set(re.findall(r"\bSIG[A-Z0-9]+\b", between(native, table, "};")))
+        node = set(strings(between(source("web/node_terminal.js"), "ENDING_SIGNALS = [", "];")))
+        self.assertIn("SIGTERM", caught)
+        # node keeps these for itself (node_terminal.js says why).
+        self.assertEqual(node, caught - {"SIGPIPE", "SIGUSR1"})
+
+    def test_a_hung_up_terminal_is_given_as_long(self):
+        seconds, nanoseconds = re.search(r"hang_up_grace\{(\d+), (\d+)\}", source("src/terminal_signals.cpp")).groups()
+        node = re.search(r"HANG_UP_GRACE_MS = (\d+);", source("web/node_terminal.js")).group(1)
+        self.assertEqual(int(node), int(seconds) * 1000 + int(nanoseconds) // 1000000)
 
     def test_node_passes_on_every_locale_variable_the_program_reads(self):
         read = set(strings(between(source("src/terminal_locale.cpp"), "locale_variables[] = {", "}")))

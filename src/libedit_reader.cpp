@@ -24,21 +24,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "soinsu/line_width.hpp"
 #include "terminal_signals.hpp"
 
 namespace soinsu {
 
 namespace {
 
-EditLine* editor = nullptr;
-
-// The lines typed in this session, oldest first, a line the same as the
-// one before it kept once; the one shown is typed_lines[browsed], or at
-// typed_lines.size() the line being typed, kept in draft meanwhile.
-std::vector<std::wstring> typed_lines;
-std::size_t browsed = 0;
-std::wstring draft;
-// Up to this many lines are kept; the oldest go first.
+// Up to this many typed lines are kept; the oldest go first.
 constexpr std::size_t lines_kept = 1000;
 
 // Bytes stand for themselves as these characters, as Python's
@@ -56,16 +49,34 @@ wchar_t undecoded_key(unsigned char byte)
 	return static_cast<wchar_t>(byte < 0x80 ? byte : escaped_byte + byte);
 }
 
-// Bytes read but not yet decoded: those after the first of a sequence
-// that failed, and one read ahead before the editor took the terminal.
-unsigned char held[MB_LEN_MAX + 1];
-std::size_t held_count = 0;
+// Everything the reader keeps from one call to the next.
+//  - editor is libedit's, made once, at the first line read in a window
+//    that fits, and kept until the process ends.
+//  - typed_lines are the lines typed in this session, oldest first: at
+//    most lines_kept, none empty, none the same as the one before it.
+//  - browsed, from 0 to typed_lines.size(), is the line Up and Down show:
+//    typed_lines[browsed], or at the end the line being typed, which
+//    draft holds while an older one is shown.
+//  - held[0] to held[held_count - 1] are bytes read but not yet decoded:
+//    those after the first of a sequence that failed, and one read ahead
+//    before the editor took the terminal; never more than a character's
+//    bytes and the one read ahead.
+struct reader_state {
+	EditLine* editor = nullptr;
+	std::vector<std::wstring> typed_lines;
+	std::size_t browsed = 0;
+	std::wstring draft;
+	unsigned char held[MB_LEN_MAX + 1]{};
+	std::size_t held_count = 0;
+};
+
+reader_state reader;
 
 void hold_front(const unsigned char* bytes, std::size_t count)
 {
-	std::memmove(held + count, held, held_count);
-	std::memcpy(held, bytes, count);
-	held_count += count;
+	std::memmove(reader.held + count, reader.held, reader.held_count);
+	std::memcpy(reader.held, bytes, count);
+	reader.held_count += count;
 }
 
 // The largest window the editor is given, in rows and in columns.
@@ -79,18 +90,6 @@ bool window_fits()
 	       (size.ws_row <= largest_window && size.ws_col <= largest_window);
 }
 
-// Returns the columns that character takes as libedit shows it.
-std::size_t shown_width(wchar_t c)
-{
-	if (c < 0x20 || c == 0x7F) {
-		return 2; // ^X
-	}
-	if (const int width = wcwidth(c); width >= 0 && std::iswprint(static_cast<wint_t>(c)) != 0) {
-		return static_cast<std::size_t>(width);
-	}
-	return c < 0x10000 ? 7 : 8; // \U+XXXX, \U+XXXXX
-}
-
 // Gives the editor the window's new size and draws the line again from
 // its start. A terminal that rewraps its rows at a resize (tmux, VTE,
 // kitty) moves the line's start: the cursor is taken back to it in rows
@@ -98,33 +97,29 @@ std::size_t shown_width(wchar_t c)
 // wraps a line itself.
 void redraw_resized()
 {
-	el_resize(editor);
+	el_resize(reader.editor);
 	winsize size{};
-	const LineInfoW* line = el_wline(editor);
+	const LineInfoW* line = el_wline(reader.editor);
 	if (line == nullptr || ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
 		return;
 	}
-	std::size_t columns = 0;
-	for (const wchar_t* c = line->buffer; c < line->cursor; ++c) {
-		columns += shown_width(*c);
-	}
-	const std::size_t rows = columns / size.ws_col;
+	const std::size_t rows = rows_to_cursor(line->buffer, line->cursor, size.ws_col);
 	if (rows > 0) {
 		std::fprintf(stdout, "\r\x1b[%zuA\x1b[J", rows);
 	} else {
 		std::fputs("\r\x1b[J", stdout);
 	}
 	std::fflush(stdout);
-	el_set(editor, EL_REFRESH);
+	el_set(reader.editor, EL_REFRESH);
 }
 
 // Reads one byte of the terminal into byte; returns 1, 0 at the end of
 // the input, or -1 with errno set.
 int read_byte(unsigned char& byte)
 {
-	if (held_count > 0) {
-		byte = held[0];
-		std::memmove(held, held + 1, --held_count);
+	if (reader.held_count > 0) {
+		byte = reader.held[0];
+		std::memmove(reader.held, reader.held + 1, --reader.held_count);
 		return 1;
 	}
 	for (;;) {
@@ -132,7 +127,7 @@ int read_byte(unsigned char& byte)
 		case terminal::event::failed:
 			return -1;
 		case terminal::event::modes_taken_back:
-			el_set(editor, EL_REFRESH);
+			el_set(reader.editor, EL_REFRESH);
 			continue;
 		case terminal::event::resized:
 			if (window_fits()) {
@@ -224,15 +219,16 @@ std::size_t encode_line(const wchar_t* line, int count, char* buffer, std::size_
 // the line shown stays as it is.
 unsigned char browse(EditLine* el, int step)
 {
-	if ((step < 0 && browsed == 0) || (step > 0 && browsed >= typed_lines.size())) {
+	if ((step < 0 && reader.browsed == 0) || (step > 0 && reader.browsed >= reader.typed_lines.size())) {
 		return CC_NORM;
 	}
 	const LineInfoW* line = el_wline(el);
-	if (browsed == typed_lines.size()) {
-		draft.assign(line->buffer, line->lastchar);
+	if (reader.browsed == reader.typed_lines.size()) {
+		reader.draft.assign(line->buffer, line->lastchar);
 	}
-	browsed = step < 0 ? browsed - 1 : browsed + 1;
-	const std::wstring& shown = browsed == typed_lines.size() ? draft : typed_lines[browsed];
+	reader.browsed = step < 0 ? reader.browsed - 1 : reader.browsed + 1;
+	const std::wstring& shown =
+	    reader.browsed == reader.typed_lines.size() ? reader.draft : reader.typed_lines[reader.browsed];
 	el_cursor(el, static_cast<int>(line->lastchar - line->cursor));
 	el_wdeletestr(el, static_cast<int>(line->lastchar - line->buffer));
 	el_winsertstr(el, shown.c_str());
@@ -252,14 +248,14 @@ unsigned char show_newer(EditLine* el, int /*key*/)
 // Keeps line, without its line feed, as the newest typed line.
 void keep_typed_line(const wchar_t* line, std::size_t length)
 {
-	if (length == 0 ||
-	    (!typed_lines.empty() && typed_lines.back().compare(0, std::wstring::npos, line, length) == 0)) {
+	if (length == 0 || (!reader.typed_lines.empty() &&
+	                    reader.typed_lines.back().compare(0, std::wstring::npos, line, length) == 0)) {
 		return;
 	}
-	if (typed_lines.size() == lines_kept) {
-		typed_lines.erase(typed_lines.begin());
+	if (reader.typed_lines.size() == lines_kept) {
+		reader.typed_lines.erase(reader.typed_lines.begin());
 	}
-	typed_lines.emplace_back(line, length);
+	reader.typed_lines.emplace_back(line, length);
 }
 
 // Deletes the word before the cursor and the blanks after it, as
@@ -286,9 +282,10 @@ unsigned char rub_out_word(EditLine* el, int /*key*/)
 // sequences, as readline knows.
 void bind_keys()
 {
-	el_wset(editor, EL_ADDFN, L"soinsu-older-line", L"Show the line typed before", show_older);
-	el_wset(editor, EL_ADDFN, L"soinsu-newer-line", L"Show the line typed after", show_newer);
-	el_wset(editor, EL_ADDFN, L"soinsu-rub-out-word", L"Delete the word before the cursor", rub_out_word);
+	el_wset(reader.editor, EL_ADDFN, L"soinsu-older-line", L"Show the line typed before", show_older);
+	el_wset(reader.editor, EL_ADDFN, L"soinsu-newer-line", L"Show the line typed after", show_newer);
+	el_wset(reader.editor, EL_ADDFN, L"soinsu-rub-out-word", L"Delete the word before the cursor",
+	        rub_out_word);
 	static const char* const bindings[][2] = {
 	    {"^M", "ed-newline"},
 	    {"^J", "ed-newline"},
@@ -323,7 +320,7 @@ void bind_keys()
 	    {"^W", "soinsu-rub-out-word"},
 	};
 	for (const auto& binding : bindings) {
-		el_set(editor, EL_BIND, binding[0], binding[1], nullptr);
+		el_set(reader.editor, EL_BIND, binding[0], binding[1], nullptr);
 	}
 }
 
@@ -337,15 +334,15 @@ char* empty_prompt(EditLine* /*unused*/)
 // Makes the editor, once; false when libedit cannot.
 bool editor_made()
 {
-	if (editor == nullptr) {
-		editor = el_init("soinsu", stdin, stdout, stderr);
-		if (editor == nullptr) {
+	if (reader.editor == nullptr) {
+		reader.editor = el_init("soinsu", stdin, stdout, stderr);
+		if (reader.editor == nullptr) {
 			return false;
 		}
-		el_set(editor, EL_EDITOR, "emacs");
+		el_set(reader.editor, EL_EDITOR, "emacs");
 		bind_keys();
-		el_set(editor, EL_PROMPT, empty_prompt);
-		el_wset(editor, EL_GETCFN, read_key);
+		el_set(reader.editor, EL_PROMPT, empty_prompt);
+		el_wset(reader.editor, EL_GETCFN, read_key);
 	}
 	return true;
 }
@@ -371,10 +368,10 @@ bool open_editor(const char* editing)
 // input, or -1 with error set.
 long read_unedited_line(char* buffer, std::size_t size, int& error)
 {
-	const std::size_t length = std::min(held_count, size);
-	std::memcpy(buffer, held, length);
-	held_count -= length;
-	std::memmove(held, held + length, held_count);
+	const std::size_t length = std::min(reader.held_count, size);
+	std::memcpy(buffer, reader.held, length);
+	reader.held_count -= length;
+	std::memmove(reader.held, reader.held + length, reader.held_count);
 	if (length > 0 && buffer[length - 1] == '\n') {
 		return static_cast<long>(length);
 	}
@@ -391,7 +388,7 @@ bool ended_before_editing()
 	pollfd ready{STDIN_FILENO, POLLIN, 0};
 	// A hung-up terminal is left to the editor's reader, which gives its
 	// hang-up signal the time to come.
-	if (held_count > 0 || poll(&ready, 1, 0) <= 0 || (ready.revents & POLLHUP) != 0) {
+	if (reader.held_count > 0 || poll(&ready, 1, 0) <= 0 || (ready.revents & POLLHUP) != 0) {
 		return false;
 	}
 	unsigned char byte = 0;
@@ -421,7 +418,7 @@ void close_input_source()
 	// was typed ahead for the next program; the terminal is in its own
 	// modes already, for libedit leaves them after each line. The editor
 	// stays allocated until the process ends.
-	typed_lines.clear();
+	reader.typed_lines.clear();
 	std::setlocale(LC_CTYPE, "C");
 }
 
@@ -437,12 +434,12 @@ long read_edited_line(char* buffer, std::size_t size, int& error)
 		error = errno != 0 ? errno : EIO;
 		return -1;
 	}
-	browsed = typed_lines.size();
-	draft.clear();
+	reader.browsed = reader.typed_lines.size();
+	reader.draft.clear();
 	int count = 0;
 	errno = 0;
 	terminal::catch_signals();
-	const wchar_t* line = el_wgets(editor, &count);
+	const wchar_t* line = el_wgets(reader.editor, &count);
 	const int read_error = errno;
 	terminal::release_signals();
 	if (line == nullptr || count <= 0) {

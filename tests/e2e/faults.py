@@ -149,7 +149,7 @@ class OrdinaryEnds(unittest.TestCase):
             shown = bytearray()
             deadline = time.monotonic() + 30
             while time.monotonic() < deadline:
-                ready, _, _ = select.select([program.stdout], [], [], 0.1)
+                ready, _, _ = select.select([program.stdout], [], [], max(0, deadline - time.monotonic()))
                 chunk = os.read(program.stdout.fileno(), 65536) if ready else b""
                 if ready and not chunk:
                     break

@@ -177,7 +177,10 @@ class Pty:
 
     def wait_for_editing(self, timeout=30):
         """Waits until the line editor has the terminal in its own modes:
-        a control key typed before that is the terminal's, not the editor's."""
+        a control key typed before that is the terminal's, not the editor's.
+        No event tells a change of a terminal's modes to its master (packet
+        mode reports one only under EXTPROC, which changes the line
+        discipline under test), so the modes are read until they change."""
         deadline = time.monotonic() + timeout
         while termios.tcgetattr(self.master)[3] & termios.ICANON:
             if time.monotonic() > deadline:
@@ -211,6 +214,20 @@ class Pty:
             self.process.wait()
         if self.master is not None:
             os.close(self.master)
+
+
+def waits_for_a_key(pid, timeout=10):
+    """Waits until process pid is blocked in its wait for a key (poll or
+    ppoll), as a job gone on in the background comes to be; no event tells
+    it, so its state is read until it is so."""
+    deadline = time.monotonic() + timeout
+    while True:
+        with open(f"/proc/{pid}/stat") as stat, open(f"/proc/{pid}/wchan") as wchan:
+            if stat.read().rsplit(")", 1)[1].split()[0] == "S" and wchan.read() == "do_sys_poll":
+                return
+        if time.monotonic() > deadline:
+            raise AssertionError(f"process {pid} never came to wait for a key")
+        time.sleep(0.001)
 
 
 def child_of(process):
@@ -286,7 +303,7 @@ class Job:
         self.terminal.type(b"\x1a")
         self.stopped()
         self.command("bg")
-        time.sleep(0.2)
+        waits_for_a_key(self.pid)
 
     def stopped_with_the_terminal_sane(self, test, sent=signal.SIGTSTP):
         """Waits for the stop by sent; checks that the terminal is the
@@ -394,9 +411,10 @@ class TerminalPromises(unittest.TestCase):
         terminal.read_until(PROMPT_UTF8)
         terminal.type(b"12")
         terminal.read_until(b"12")
-        for rows in (30, 40, 24):
+        # Each resize draws the line again from its start, at once.
+        for resizes, rows in enumerate((30, 40, 24), start=1):
             fcntl.ioctl(terminal.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, 80, 0, 0))
-            time.sleep(0.05)
+            terminal.read_until(b"\r\x1b[J12", times=resizes)
         terminal.type(b"3\r")
         terminal.read_until(b"123 =3*41")
         self.assertEqual(terminal.quit()[0], 0)

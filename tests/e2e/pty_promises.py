@@ -230,6 +230,28 @@ def waits_for_a_key(pid, timeout=10):
         time.sleep(0.001)
 
 
+def typed_session(test, argv, env):
+    """Runs a session that answers 12 and ends on 0, typing each line once
+    the editor has the terminal, and stopping wherever the program ends;
+    returns the status, whether 12 was answered, whether the terminal's
+    modes are back as found, and what was seen, to show."""
+    terminal = Pty(argv, env)
+    test.addCleanup(terminal.close)
+    found = terminal.found
+    for prompts, keys in ((1, b"12\r"), (2, b"0\r")):
+        while terminal.seen.count(PROMPT_UTF8) < prompts and terminal.pump(0.02):
+            pass
+        while terminal.process.poll() is None and termios.tcgetattr(terminal.master)[3] & termios.ICANON:
+            terminal.pump(0.01)
+        if terminal.process.poll() is not None:
+            break
+        terminal.type(keys)
+    status, screen, _ = terminal.finish()
+    left = termios.tcgetattr(terminal.master)[:4]
+    seen = f"the screen ending {screen[-120:]!r}, the modes {left} against {found[:4]}"
+    return status, b"12 =2^2*3" in screen, left == found[:4], seen
+
+
 def child_of(process):
     """The one child of process (soinsu, under sh or strace)."""
     with open(f"/proc/{process.pid}/task/{process.pid}/children") as listed:
@@ -242,12 +264,14 @@ class Job:
     """soinsu as a job of job_shell.py, the leader of the pty's session: in
     a foreground process group of its own, which a stop stops."""
 
-    def __init__(self, test, env):
+    def __init__(self, test, env, before=None):
+        """before runs in the shell before it starts, and so for soinsu too
+        (a signal it ignores, soinsu finds ignored)."""
         commands, self.commands = os.pipe()
         self.reports, reported = os.pipe()
         shell = os.path.join(os.path.dirname(os.path.abspath(__file__)), "job_shell.py")
         self.terminal = Pty([sys.executable, shell, str(commands), str(reported), SOINSU], env,
-                            pass_fds=(commands, reported))
+                            before=before, pass_fds=(commands, reported))
         os.close(commands)
         os.close(reported)
         test.addCleanup(self.close)
@@ -378,9 +402,9 @@ class TerminalPromises(unittest.TestCase):
         terminal.wait_for_editing()
         return terminal
 
-    def start_job(self):
+    def start_job(self, before=None):
         """The same for soinsu as a job of job_shell.py."""
-        job = Job(self, locale_env(LANG="C.UTF-8"))
+        job = Job(self, locale_env(LANG="C.UTF-8"), before)
         job.terminal.read_until(PROMPT_UTF8)
         job.terminal.wait_for_editing()
         return job
@@ -407,17 +431,22 @@ class TerminalPromises(unittest.TestCase):
                 assert_goes_on_and_ends(self, terminal)
 
     def test_window_resized_while_reading(self):
-        terminal = self.start()
-        terminal.read_until(PROMPT_UTF8)
-        terminal.type(b"12")
-        terminal.read_until(b"12")
-        # Each resize draws the line again from its start, at once.
-        for resizes, rows in enumerate((30, 40, 24), start=1):
-            fcntl.ioctl(terminal.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, 80, 0, 0))
-            terminal.read_until(b"\r\x1b[J12", times=resizes)
-        terminal.type(b"3\r")
-        terminal.read_until(b"123 =3*41")
-        self.assertEqual(terminal.quit()[0], 0)
+        # Each resize draws the line again from its start, at once; so it
+        # does where the parent left SIGWINCH ignored, for a resize is the
+        # program's to hear.
+        for name, before in (("as started", None),
+                             ("SIGWINCH ignored", lambda: signal.signal(signal.SIGWINCH, signal.SIG_IGN))):
+            with self.subTest(name):
+                terminal = self.start(before=before)
+                terminal.read_until(PROMPT_UTF8)
+                terminal.type(b"12")
+                terminal.read_until(b"12")
+                for resizes, rows in enumerate((30, 40, 24), start=1):
+                    fcntl.ioctl(terminal.master, termios.TIOCSWINSZ, struct.pack("HHHH", rows, 80, 0, 0))
+                    terminal.read_until(b"\r\x1b[J12", times=resizes)
+                terminal.type(b"3\r")
+                terminal.read_until(b"123 =3*41")
+                self.assertEqual(terminal.quit()[0], 0)
 
     def test_a_window_of_65535_by_65535_costs_no_more_than_a_large_one(self):
         # A window that size would cost the editor gigabytes: a line begun
@@ -486,7 +515,9 @@ class TerminalPromises(unittest.TestCase):
             ([b"8", b"9" + up + down, b"77" + down], [8, 9, 77]),
             ([b"8", up + b"9" + up], [8, 89]),
             ([b"5", b"6", b"7" + up + up + down + down], [5, 6, 7]),
-            ([b"5", b"5", b"6", up + up + up], [5, 5, 6, 5]),  # a line typed twice in a row is kept once
+            # A line typed twice in a row is kept once: Up Up stays at it,
+            # and Down comes back to the line being typed.
+            ([b"12", b"12", up + up + down + b"5"], [12, 12, 5]),
         ]
         for lines, answers in cases:
             with self.subTest(lines=lines):
@@ -586,18 +617,55 @@ class TerminalPromises(unittest.TestCase):
 
     def test_ctrl_z_stops_it_and_fg_gives_the_editor_back(self):
         # Two stops on one line: the terminal sane at each, the editor's
-        # modes back after each fg.
-        job = self.start_job()
-        terminal = job.terminal
-        for typed in (b"5", b"6"):
-            terminal.type(typed)
-            terminal.read_until(typed)
-            terminal.type(b"\x1a")
-            job.stopped_with_the_terminal_sane(self)
-            job.foreground()
-        terminal.type(b"7\r")
-        terminal.read_until(b"567 =3^4*7")
-        self.assertEqual(job.quit(), b"0")
+        # modes back after each fg, and the line drawn again; so too where
+        # the parent left SIGCONT ignored, for going on is the program's to
+        # hear.
+        for name, before in (("as started", None),
+                             ("SIGCONT ignored", lambda: signal.signal(signal.SIGCONT, signal.SIG_IGN))):
+            with self.subTest(name):
+                job = self.start_job(before)
+                terminal = job.terminal
+                for typed in (b"5", b"56"):
+                    terminal.type(typed[-1:])
+                    terminal.read_until(typed)
+                    terminal.type(b"\x1a")
+                    job.stopped_with_the_terminal_sane(self)
+                    drawn = terminal.seen.count(typed)
+                    job.foreground()
+                    terminal.read_until(typed, times=drawn + 1)  # the line drawn again
+                terminal.type(b"7\r")
+                terminal.read_until(b"567 =3^4*7")
+                self.assertEqual(job.quit(), b"0")
+
+    def test_a_stop_from_outside_then_fg_gives_the_editor_back(self):
+        # SIGSTOP mid-line, which no program can catch; the shell then sets
+        # the terminal's modes, every mode word of them as bash does, or
+        # the local ones alone (ICANON and ECHO), and fg: the program must
+        # notice either and edit the line in its own modes again, the
+        # terminal echoing nothing itself.
+        def every_word(modes, found):
+            return [list(word) if isinstance(word, list) else word for word in found]
+
+        def local_only(modes, found):
+            modes[3] |= termios.ICANON | termios.ECHO
+            return modes
+
+        for name, restore in (("every mode word", every_word), ("the local modes", local_only)):
+            with self.subTest(name):
+                job = self.start_job()
+                terminal = job.terminal
+                terminal.type(b"1")
+                terminal.read_until(PROMPT_UTF8 + b"\r\n1")
+                os.kill(job.pid, signal.SIGSTOP)
+                job.stopped()
+                modes = termios.tcgetattr(terminal.master)
+                termios.tcsetattr(terminal.master, termios.TCSANOW, restore(modes, terminal.found))
+                job.foreground()
+                shown = len(terminal.seen)
+                terminal.type(b"2\x1b[D3\r")
+                terminal.read_until(b"132 =2^2*3*11")
+                self.assertNotIn(b"^[", terminal.seen[shown:], "the terminal echoed the keys itself")
+                self.assertEqual(job.quit(), b"0")
 
     def test_a_stopped_job_sent_to_the_background_ends_on_sigterm(self):
         job = self.start_job()
@@ -837,26 +905,9 @@ class Traced(unittest.TestCase):
                 self.assertTrue(sane(modes), f"the terminal was left in {modes:#o}")
 
     def traced_session(self, *strace_options):
-        """Runs a session that answers 12 and ends on 0 under strace with
-        the options given, typing each line once the editor has the
-        terminal, and stopping wherever the program ends; returns the
-        status, whether 12 was answered, whether the terminal's modes are
-        back as found, and what was seen, to show."""
-        terminal = Pty([STRACE, *strace_options, SOINSU], locale_env(LANG="C.UTF-8", ASAN_OPTIONS="detect_leaks=0"))
-        self.addCleanup(terminal.close)
-        found = terminal.found
-        for prompts, keys in ((1, b"12\r"), (2, b"0\r")):
-            while terminal.seen.count(PROMPT_UTF8) < prompts and terminal.pump(0.02):
-                pass
-            while terminal.process.poll() is None and termios.tcgetattr(terminal.master)[3] & termios.ICANON:
-                terminal.pump(0.01)
-            if terminal.process.poll() is not None:
-                break
-            terminal.type(keys)
-        status, screen, _ = terminal.finish()
-        left = termios.tcgetattr(terminal.master)[:4]
-        seen = f"the screen ending {screen[-120:]!r}, the modes {left} against {found[:4]}"
-        return status, b"12 =2^2*3" in screen, left == found[:4], seen
+        """typed_session under strace with the options given."""
+        return typed_session(self, [STRACE, *strace_options, SOINSU],
+                             locale_env(LANG="C.UTF-8", ASAN_OPTIONS="detect_leaks=0"))
 
     # The system calls of a typed session where a signal can matter.
     SWEPT_CALLS = ("ioctl", "read", "write", "ppoll", "poll", "rt_sigprocmask")
@@ -920,6 +971,23 @@ class Shimmed(unittest.TestCase):
         env = locale_env(LANG="C.UTF-8", LD_PRELOAD=SHIM, **variables)
         env["ASAN_OPTIONS"] += ":verify_asan_link_order=0"  # the shim is preloaded before it
         return env
+
+    def test_a_signal_cutting_a_setting_of_the_modes_short_leaves_them_as_found(self):
+        # SIGTERM during each tcsetattr in turn that waits for the output
+        # to drain, the editor's own among them as each line begins and
+        # ends, which then fails with the modes not set, as a libedit that
+        # does not try again leaves them: the program ends by SIGTERM, the
+        # terminal as it was found, whatever the editor left.
+        cut = 0
+        for cut in range(1, 30):
+            status, _, as_found, seen = typed_session(
+                self, [SOINSU], self.shimmed_env(SOINSU_SHIM_SIGTERM_IN_DRAIN=str(cut)))
+            if status == 0:
+                break  # past the session's last such setting
+            with self.subTest(cut=cut):
+                self.assertEqual(status, -signal.SIGTERM, seen)
+                self.assertTrue(as_found, f"the terminal's modes are not as they were found: {seen}")
+        self.assertGreater(cut, 4, "fewer settings cut short than the editor makes for two lines")
 
     def test_a_failed_put_back_is_made_again(self):
         # The first tcsetattr at once (TCSANOW) fails with EINTR: the one

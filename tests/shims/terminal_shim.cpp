@@ -5,7 +5,14 @@
 //                                after it has read its bytes
 //   SOINSU_SHIM_FAIL_TCSANOW=1   the first tcsetattr with TCSANOW fails
 //                                with EINTR, as a signal could make it
+//   SOINSU_SHIM_SIGTERM_IN_DRAIN=N  SIGTERM comes during the N-th
+//                                tcsetattr that waits for the output to
+//                                drain (TCSADRAIN), which then fails, the
+//                                modes not set: with EIO, for libedit
+//                                tries again on EINTR, but not every
+//                                libedit does
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <ctime>
 #include <dlfcn.h>
@@ -28,6 +35,7 @@ void pause_for(long ms)
 }
 
 bool tcsanow_failed = false;
+long drains = 0;
 
 } // namespace
 
@@ -53,6 +61,12 @@ extern "C" int tcsetattr(int fd, int when, const termios* modes)
 	if (when == TCSANOW && !tcsanow_failed && std::getenv("SOINSU_SHIM_FAIL_TCSANOW") != nullptr) {
 		tcsanow_failed = true;
 		errno = EINTR;
+		return -1;
+	}
+	if (const char* cut = std::getenv("SOINSU_SHIM_SIGTERM_IN_DRAIN");
+	    when == TCSADRAIN && cut != nullptr && ++drains == std::strtol(cut, nullptr, 10)) {
+		raise(SIGTERM); // its handler runs here, as in the wait for the drain
+		errno = EIO;
 		return -1;
 	}
 	return real(fd, when, modes);

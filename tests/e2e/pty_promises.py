@@ -933,15 +933,25 @@ class Traced(unittest.TestCase):
             for sent in (signal.SIGTERM, signal.SIGILL, signal.SIGWINCH)
         ]
 
+        # A session may make a few calls fewer than the one counted (a
+        # sanitizer's own reads at exit, on a busy machine): each run's
+        # trace says whether its signal was sent, and one not sent must be
+        # past the calls that run made, the session then ending as typed.
         def run(case):
             call, n, sent = case
-            inject = f"inject={call}:signal={signal.Signals(sent).name}:when={n}"
-            return case, self.traced_session("-o", "/dev/null", "-e", f"trace={call}", "-e", inject)
+            name = signal.Signals(sent).name
+            with tempfile.NamedTemporaryFile(mode="r") as trace:
+                result = self.traced_session("-o", trace.name, "-e", f"trace={call}",
+                                             "-e", f"inject={call}:signal={name}:when={n}")
+                traced = trace.read()
+            made = sum(1 for line in traced.splitlines() if line.startswith(call + "("))
+            return case, result, f"--- {name} {{si_signo={name}, si_code=SI_KERNEL" in traced, made
 
         with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-            for (call, n, sent), (status, answered, as_found, seen) in pool.map(run, runs):
+            for (call, n, sent), (status, answered, as_found, seen), sent_at_all, made in pool.map(run, runs):
                 with self.subTest(call=call, n=n, signal=signal.Signals(sent).name):
-                    if sent == signal.SIGWINCH:
+                    if sent == signal.SIGWINCH or not sent_at_all:
+                        self.assertTrue(sent_at_all or made < n, f"not sent at call {n} of {made}: {seen}")
                         self.assertEqual((status, answered), (0, True), seen)
                     else:
                         self.assertEqual(status, -sent, seen)

@@ -6,8 +6,10 @@ Usage: node_terminal.py SOINSU   (the command npm installs, or any script
 that runs the build under node in its own process)
 """
 
+import fcntl
 import os
 import signal
+import struct
 import sys
 import termios
 import time
@@ -40,6 +42,7 @@ class NodeAtATerminal(unittest.TestCase):
             (b"12\xff3\r", b"12 =2^2*3"),  # an undecodable byte reaches the program as it came
             (b"1\xff\x7f2\r", b"12 =2^2*3"),  # Backspace takes the undecodable byte alone
             (b"1\xff\x1b[D\x1b[D5\r", b"51 =3*17"),  # so does Left
+            (b"12\xff\xfe\x1b[D\x1b[D3\x05\x7f\x7f\r", b"123 =3*41"),  # two in a row are two
             ("3\U0001F600\x7f\x7f4\r".encode(), b"4 =2^2"),  # a character outside the BMP is one
         ]
         terminal = self.start()
@@ -53,6 +56,23 @@ class NodeAtATerminal(unittest.TestCase):
         status, _, modes = terminal.finish()
         self.assertEqual(status, 0)
         self.assertTrue(sane(modes), f"the terminal was left in {modes:#o}")
+
+    def test_a_resize_mid_line_keeps_the_terminal_raw(self):
+        # The window resized while a line is typed: the terminal stays in
+        # raw mode for the rest of the line (watched for a while, for node
+        # draws nothing on a resize), and the line is answered.
+        terminal = self.start()
+        terminal.type(b"12")
+        terminal.read_until(PROMPT_UTF8 + b"\r\n12")
+        fcntl.ioctl(terminal.master, termios.TIOCSWINSZ, struct.pack("HHHH", 30, 60, 0, 0))
+        deadline = time.monotonic() + 0.5
+        while time.monotonic() < deadline:
+            modes = termios.tcgetattr(terminal.master)[3]
+            self.assertFalse(modes & (termios.ICANON | termios.ECHO), f"the terminal went to {modes:#o}")
+            terminal.pump(0.01)
+        terminal.type(b"3\r")
+        terminal.read_until(b"123 =3*41")
+        self.assertEqual(terminal.quit()[0], 0)
 
     def test_ctrl_c_and_signals_end_it_with_the_terminal_put_back(self):
         for typed, number in ((b"\x03", signal.SIGINT), (None, signal.SIGTERM), (None, signal.SIGHUP)):

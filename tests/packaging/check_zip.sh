@@ -2,7 +2,8 @@
 # Checks the Windows zip: it unpacks into one folder named after it, which
 # holds soinsu.exe, README.txt, README.ja.txt and LICENSE.txt; the texts
 # have CR LF line ends throughout, the Japanese one is UTF-8 with a byte
-# order mark and says that full-width digits end the session; and the
+# order mark and says that full-width digits end the session; soinsu.exe
+# is executable (755) for whoever unpacks it where modes count; and the
 # unpacked soinsu.exe passes the golden sessions under Wine.
 # Usage: check_zip.sh SOINSU.ZIP
 set -euo pipefail
@@ -31,6 +32,9 @@ with zipfile.ZipFile(zip_path) as archive:
         sys.exit("README.ja.txt does not start with the UTF-8 byte order mark")
     if "全角数字" not in japanese.decode("utf-8-sig"):
         sys.exit("README.ja.txt does not say that full-width digits end the session")
+    mode = archive.getinfo(f"{folder}/soinsu.exe").external_attr >> 16 & 0o7777
+    if mode != 0o755:
+        sys.exit(f"soinsu.exe has the mode {mode:o} in the zip, not 755")
     archive.extractall(into)
 PYTHON
 

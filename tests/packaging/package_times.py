@@ -67,4 +67,5 @@ def main():
     print(f"-- every time stamp in {len(sys.argv) - 2} package(s) is the one expected")
 
 
-main()
+if __name__ == "__main__":
+    main()

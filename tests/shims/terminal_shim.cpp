@@ -65,7 +65,7 @@ extern "C" int tcsetattr(int fd, int when, const termios* modes)
 	}
 	if (const char* cut = std::getenv("SOINSU_SHIM_SIGTERM_IN_DRAIN");
 	    when == TCSADRAIN && cut != nullptr && ++drains == std::strtol(cut, nullptr, 10)) {
-		raise(SIGTERM); // its handler runs here, as in the wait for the drain
+		kill(getpid(), SIGTERM); // handled before kill returns, as in the wait for the drain
 		errno = EIO;
 		return -1;
 	}

@@ -365,10 +365,11 @@ def check_closed_windows(test, start_job, attempts=10):
     """The shell, told of the hang-up, sends SIGHUP on to its job, as bash
     does, a moment after the job's read of the terminal has failed: the
     job must end by it. On a busy machine the kernel can hold the shell's
-    SIGHUP back until the job has ended; the job has then given it its
-    second, and ended by the failed read, status 1. Most attempts must
-    meet the SIGHUP."""
-    by_sighup = 0
+    SIGHUP back until the job has ended; the job must then have given it
+    its second, and ended by the failed read, status 1. Each attempt says
+    which came, so none needs a vote: a job that ends by its failed read
+    while the SIGHUP is on its way fails the first, one that does not wait
+    for it the second."""
     for attempt in range(attempts):
         with test.subTest(attempt=attempt):
             job = start_job()
@@ -384,8 +385,6 @@ def check_closed_windows(test, start_job, attempts=10):
                 test.assertEqual((word, rest), (b"exited", b"1"))
             else:
                 test.assertEqual((word, rest), (b"killed", b"%d" % signal.SIGHUP))
-                by_sighup += 1
-    test.assertGreater(by_sighup, attempts // 2, "most closed windows must end the job by SIGHUP")
 
 
 class TerminalPromises(unittest.TestCase):

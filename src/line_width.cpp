@@ -4,6 +4,7 @@
 
 #ifndef _WIN32
 
+#include <cstdint>
 #include <cwchar>
 #include <cwctype>
 
@@ -11,10 +12,17 @@ namespace soinsu {
 
 namespace {
 
+// Returns whether c is below U+0100, where libedit takes every control
+// for an ASCII one (wchar_t is signed on some hosts, unsigned on others).
+bool is_latin1(wchar_t c)
+{
+	return static_cast<std::uint32_t>(c) < 0x100;
+}
+
 // Returns whether libedit draws c as itself, not as ^X or \U+XXXX.
 bool drawn_as_itself(wchar_t c)
 {
-	return !(c >= 0 && c < 0x100 && std::iswcntrl(static_cast<wint_t>(c)) != 0) && wcwidth(c) >= 0 &&
+	return !(is_latin1(c) && std::iswcntrl(static_cast<wint_t>(c)) != 0) && wcwidth(c) >= 0 &&
 	       std::iswprint(static_cast<wint_t>(c)) != 0;
 }
 
@@ -28,7 +36,7 @@ std::size_t shown_width(wchar_t c)
 	if (drawn_as_itself(c)) {
 		return static_cast<std::size_t>(wcwidth(c));
 	}
-	if (c >= 0 && c < 0x100) {
+	if (is_latin1(c)) {
 		return 2; // ^X
 	}
 	return c > 0xFFFF ? 8 : 7; // \U+XXXXX, \U+XXXX

@@ -43,8 +43,13 @@ def query(echo, product):
     return texts.report(echo, product)
 
 
+# Wine's own errors, which a failed run shows with its stderr, but not its
+# notes of what it has not written yet.
+WINE_DEBUG = "fixme-all"
+
+
 def run(stdin_bytes, locale="C", arguments=()):
-    env = dict(os.environ, LC_ALL=locale, LANG=locale, WINEDEBUG="-all")
+    env = dict(os.environ, LC_ALL=locale, LANG=locale, WINEDEBUG=WINE_DEBUG)
     return subprocess.run(COMMAND + list(arguments), input=stdin_bytes, capture_output=True, env=env, timeout=60)
 
 
@@ -65,7 +70,7 @@ def run_keeping_input(arguments, stdin_bytes=b"12\n", locale="C"):
     os.write(writer, stdin_bytes)
     os.close(writer)
     try:
-        env = dict(os.environ, LC_ALL=locale, LANG=locale, WINEDEBUG="-all")
+        env = dict(os.environ, LC_ALL=locale, LANG=locale, WINEDEBUG=WINE_DEBUG)
         result = subprocess.run(COMMAND + arguments, stdin=reader, capture_output=True, env=env, timeout=60)
         left = os.read(reader, 100)
     finally:
@@ -236,7 +241,7 @@ class NumbersOnTheCommandLine(unittest.TestCase):
     def test_answers_and_refusals_interleave_in_order(self):
         result = subprocess.run(
             COMMAND + ["12", "x", "13"], stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-            env=dict(os.environ, LC_ALL="C", WINEDEBUG="-all"), timeout=60,
+            env=dict(os.environ, LC_ALL="C", WINEDEBUG=WINE_DEBUG), timeout=60,
         )
         expected = b"12 =2^2*3\nsoinsu: 'x' is not a whole number from 1 to 2147483647\n13 =13\n"
         self.assertEqual((result.returncode, result.stdout.replace(b"\r\n", b"\n")), (1, expected))

@@ -11,6 +11,15 @@
 # Usage: wine_sessions.sh SOINSU_EXE [--disconnected-pipe-check EXE] [--ctrl-z-check EXE] [PROGRAM_EXE...]
 #        wine_sessions.sh --programs-only PROGRAM_EXE...
 set -euo pipefail
+# Wine maps its shared user data at a fixed address as each process
+# starts; where the kernel's randomized layout has put something there
+# first, the start fails ("failed to map the shared user data: c0000018")
+# with status 1 and nothing written, about once in 2000 starts. Every run
+# here is made without that randomization, so the layout is the same each
+# time.
+if ((!(0x$(cat /proc/self/personality) & 0x0040000))); then # ADDR_NO_RANDOMIZE
+	exec setarch "$(uname -m)" --addr-no-randomize bash "$0" "$@"
+fi
 sessions=true
 pipe_check=
 ctrl_z_check=()
@@ -32,8 +41,11 @@ fi
 loader=${WINE_LOADER:-/usr/lib/wine/wine64}
 server=/usr/lib/wine/wineserver
 
+
+# Wine's own errors are kept, to show with a run that fails; its notes of
+# what it has not written yet (fixme) are left out.
 WINEPREFIX=$(mktemp -d)
-export WINEPREFIX WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+export WINEPREFIX WINEDEBUG=fixme-all WINEDLLOVERRIDES="mscoree,mshtml="
 trap '"$server" -k || true; rm -rf "$WINEPREFIX"' EXIT
 
 # Create the prefix once, and keep one server for all the runs: otherwise

@@ -17,6 +17,18 @@ fail() {
 	exit 1
 }
 
+# Returns whether the first word is one of the others. (A pipe into grep -q
+# would not do: under pipefail, grep leaving at its first match can end the
+# writer by SIGPIPE and fail the pipe, as a loaded machine shows.)
+among() {
+	local word=$1 each
+	shift
+	for each; do
+		[[ $each == "$word" ]] && return 0
+	done
+	return 1
+}
+
 # The stand-ins, and the few real tools the script may use, alone on PATH.
 stubs=$scratch/bin
 mkdir "$stubs"
@@ -69,17 +81,17 @@ mapfile -t expected < <(sort -u "$scratch/fresh/queried"; echo npm)
 install_line=$(grep '^apt-get install' "$calls") || fail "apt-get install never ran: $(cat "$calls")"
 read -ra asked <<<"${install_line#apt-get install }"
 for package in "${expected[@]}"; do
-	printf '%s\n' "${asked[@]}" | grep -qxF -- "$package" || fail "not installed: $package"
+	among "$package" "${asked[@]}" || fail "not installed: $package"
 done
 for flag in -y --no-install-recommends; do
-	printf '%s\n' "${asked[@]}" | grep -qxF -- "$flag" || fail "apt-get install without $flag"
+	among "$flag" "${asked[@]}" || fail "apt-get install without $flag"
 done
 [[ $install_line == *"(DEBIAN_FRONTEND=noninteractive)" ]] || fail "apt-get may ask questions: $install_line"
 # What the builds cannot do without, named here rather than read from the
 # script, so that one dropped from its list is seen.
 for package in cmake ninja-build g++ libedit-dev libgtest-dev emscripten chromium fonts-noto-cjk fonttools npm \
 	libedit-dev:arm64 wine64 lintian reprotest; do
-	printf '%s\n' "${expected[@]}" | grep -qxF "$package" || fail "never asked about: $package"
+	among "$package" "${expected[@]}" || fail "never asked about: $package"
 done
 order=$(grep -n -e '^dpkg --add-architecture arm64' -e '^apt-get update' -e '^apt-get install' -e '^localedef' "$calls" |
 	cut -d: -f2 | cut -d' ' -f1-2)

@@ -9,7 +9,10 @@ trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$1" --prefix "$prefix" >/dev/null
 test -x "$prefix/bin/soinsu"
-printf '12\n0\n' | "$prefix/bin/soinsu" | iconv -f CP932 -t UTF-8 | grep -qx '12 =2^2\*3'
+# The session's output whole, then looked at: grep -q at the end of the pipe
+# could leave at its match and end the program by SIGPIPE, failing the pipe.
+answered=$(printf '12\n0\n' | "$prefix/bin/soinsu" | iconv -f CP932 -t UTF-8)
+grep -qx '12 =2^2\*3' <<<"$answered"
 
 # Renders the page, failing on any warning; prints what man shows.
 rendered() {

@@ -57,7 +57,7 @@ if [[ $architecture != "$(dpkg --print-architecture)" ]]; then
 	*) echo "no emulator known for $architecture" >&2; exit 1 ;;
 	esac
 	file "$scratch/root/usr/bin/soinsu"
-	if ! dpkg --print-foreign-architectures | grep -qx "$architecture"; then
+	if ! grep -qx "$architecture" <<<"$(dpkg --print-foreign-architectures)"; then
 		cannot_install "dpkg has no $architecture beside $(dpkg --print-architecture)"
 	fi
 fi

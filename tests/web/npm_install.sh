@@ -14,7 +14,7 @@ trap 'rm -rf "$prefix"' EXIT
 listed=$(tar tzf "$tarball" | sort | tr '\n' ' ')
 expected="package/LICENSE package/README.ja.md package/README.md package/bin/soinsu.js package/man/ja/soinsu.1 package/man/soinsu.1 package/package.json package/soinsu.js "
 [[ $listed == "$expected" ]] || { echo "the tarball holds: $listed" >&2; exit 1; }
-if tar xzOf "$tarball" package/package.json | grep -q '"scripts"'; then
+if grep -q '"scripts"' <<<"$(tar xzOf "$tarball" package/package.json)"; then
 	echo "the package has scripts, which an install would run" >&2
 	exit 1
 fi

@@ -46,6 +46,7 @@ function raw_mode() {
   };
   return {
     set: set,
+    is_on: function () { return on; },
     put_back: function () { set(false); },
     // After a stop from outside (SIGSTOP, a SIGTSTP sent) the shell has
     // set its own modes, which neither this record nor libuv's can know:
@@ -124,22 +125,37 @@ function terminal_editor(on_interrupt) {
   });
 }
 
+// Returns what stops the program for Ctrl-Z or a SIGTSTP sent from
+// outside: the terminal put back first, then the stop's own default
+// action, for which the handler steps aside; here again on going on,
+// whose SIGCONT draws the line again, or at once when the kernel
+// discarded the stop, which drew nothing, the raw mode is taken back if
+// it was on.
+function stopper(raw) {
+  var stop = function () {
+    var editing = raw.is_on();
+    raw.put_back();
+    process.removeListener('SIGTSTP', stop);
+    process.kill(process.pid, 'SIGTSTP');
+    process.on('SIGTSTP', stop);
+    if (editing) {
+      raw.set(true);
+    }
+  };
+  return stop;
+}
+
 // Hands what is typed to the editor, a key at a time, however many come
-// in one read, as libedit takes them; Ctrl-Z puts the terminal back and
-// stops the program, and what came with it is kept. In raw mode the reads
-// end only when the terminal hangs up (a closed window): hung_up() is
-// called then.
-function take_typed_keys(editor, raw, hung_up) {
+// in one read, as libedit takes them; Ctrl-Z stops the program, and what
+// came with it is kept. In raw mode the reads end only when the terminal
+// hangs up (a closed window): hung_up() is called then.
+function take_typed_keys(editor, stop, hung_up) {
   var decode = line_editor.terminal_decoder();
   process.stdin.on('data', function (chunk) {
     var text = decode(chunk);
     if (text.indexOf('\x1a') >= 0) {
       text = text.split('\x1a').join('');
-      raw.put_back();
-      process.kill(process.pid, 'SIGTSTP');
-      // Here on going on, whose SIGCONT draws the line again, or at once
-      // when the kernel discarded the stop, which drew nothing.
-      raw.set(true);
+      stop();
     }
     line_editor.keys_in(text).forEach(function (key) { editor.take(key); });
   });
@@ -165,6 +181,8 @@ function node_terminal() {
     let_go_if_hung_up();
   });
   catch_ending_signals(end_by);
+  var stop = stopper(raw);
+  process.on('SIGTSTP', stop);
   process.on('SIGCONT', function () {
     raw.take_again();
     editor.redraw();
@@ -195,7 +213,7 @@ function node_terminal() {
     read: function () {
       if (!started) {
         started = true;
-        take_typed_keys(editor, raw, hang_up);
+        take_typed_keys(editor, stop, hang_up);
       }
       if (read_failed) {
         return Promise.resolve({error: 'EIO'});

@@ -158,6 +158,24 @@ class NodeAtATerminal(unittest.TestCase):
         self.assertEqual(job.quit(), b"0")
         self.assertTrue(sane(termios.tcgetattr(job.terminal.master)[3]))
 
+    def test_a_sigtstp_sent_from_outside_puts_the_terminal_back_first(self):
+        # kill -TSTP mid-line under a shell that sets no modes of its own
+        # (dash): the job stops with the terminal as found, so the shell
+        # reads fg as typed, and fg gives the editor back.
+        pty_promises.SOINSU = SOINSU
+        job = Job(self, locale_env(LANG="C.UTF-8"))
+        terminal = job.terminal
+        terminal.read_until(PROMPT_UTF8)
+        terminal.wait_for_editing()
+        terminal.type(b"1")
+        terminal.read_until(PROMPT_UTF8 + b"\r\n1")
+        os.kill(job.pid, signal.SIGTSTP)
+        job.stopped_with_the_terminal_sane(self)
+        job.foreground()
+        terminal.type(b"2\x1b[D3\r")
+        terminal.read_until(b"132 =2^2*3*11")
+        self.assertEqual(job.quit(), b"0")
+
     def test_a_stop_from_outside_then_fg_gives_the_editor_back(self):
         # SIGSTOP at the prompt, the shell taking the terminal's modes back
         # as bash does, then fg: the line is edited again in raw mode.

@@ -336,12 +336,12 @@ std::int32_t factor_on(const search_path& path, std::int32_t query_value, factor
 		}
 	}
 
-	table.count = count;
-	if (rest == 1) {
-		return 0;
+	if (rest > 1) {
+		add_row(table, count, rest, 1);
 	}
-	add_row(table, table.count, rest, 1);
-	// Echoed when above the square root of the query: when its square is.
+	table.count = count;
+	// Echoed when above the square root of the query: when its square is,
+	// which 1's never is.
 	return std::uint64_t{rest} * rest > static_cast<std::uint32_t>(query_value)
 	           ? static_cast<std::int32_t>(rest)
 	           : 0;

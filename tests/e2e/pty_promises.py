@@ -643,7 +643,7 @@ class TerminalPromises(unittest.TestCase):
         # notice either and edit the line in its own modes again, the
         # terminal echoing nothing itself.
         def every_word(modes, found):
-            return [list(word) if isinstance(word, list) else word for word in found]
+            return found
 
         def local_only(modes, found):
             modes[3] |= termios.ICANON | termios.ECHO

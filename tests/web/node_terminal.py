@@ -143,56 +143,47 @@ class NodeAtATerminal(unittest.TestCase):
     def test_messages_in_the_terminals_character_set_as_natively(self):
         check_charsets(self, SOINSU)
 
-    def test_ctrl_z_stops_it_with_the_terminal_put_back(self):
+    def job_with_1_typed(self):
+        """Starts soinsu as a job of job_shell.py and types 1 into its line."""
         pty_promises.SOINSU = SOINSU
         job = Job(self, locale_env(LANG="C.UTF-8"))
         job.terminal.read_until(PROMPT_UTF8)
         job.terminal.wait_for_editing()
-        job.terminal.type(b"5")
-        job.terminal.read_until(b"5")
+        job.terminal.type(b"1")
+        job.terminal.read_until(PROMPT_UTF8 + b"\r\n1")
+        return job
+
+    def assert_fg_gives_the_editor_back(self, job):
+        """Brings the stopped job back: Left must edit the line again."""
+        job.foreground()
+        job.terminal.type(b"2\x1b[D3\r")
+        job.terminal.read_until(b"132 =2^2*3*11")
+        self.assertEqual(job.quit(), b"0")
+
+    def test_ctrl_z_stops_it_with_the_terminal_put_back(self):
+        job = self.job_with_1_typed()
         job.terminal.type(b"\x1a")
         job.stopped_with_the_terminal_sane(self)
-        job.foreground()
-        job.terminal.type(b"6\r")
-        job.terminal.read_until(b"56 =2^3*7")
-        self.assertEqual(job.quit(), b"0")
+        self.assert_fg_gives_the_editor_back(job)
         self.assertTrue(sane(termios.tcgetattr(job.terminal.master)[3]))
 
     def test_a_sigtstp_sent_from_outside_puts_the_terminal_back_first(self):
         # kill -TSTP mid-line under a shell that sets no modes of its own
         # (dash): the job stops with the terminal as found, so the shell
         # reads fg as typed, and fg gives the editor back.
-        pty_promises.SOINSU = SOINSU
-        job = Job(self, locale_env(LANG="C.UTF-8"))
-        terminal = job.terminal
-        terminal.read_until(PROMPT_UTF8)
-        terminal.wait_for_editing()
-        terminal.type(b"1")
-        terminal.read_until(PROMPT_UTF8 + b"\r\n1")
+        job = self.job_with_1_typed()
         os.kill(job.pid, signal.SIGTSTP)
         job.stopped_with_the_terminal_sane(self)
-        job.foreground()
-        terminal.type(b"2\x1b[D3\r")
-        terminal.read_until(b"132 =2^2*3*11")
-        self.assertEqual(job.quit(), b"0")
+        self.assert_fg_gives_the_editor_back(job)
 
     def test_a_stop_from_outside_then_fg_gives_the_editor_back(self):
-        # SIGSTOP at the prompt, the shell taking the terminal's modes back
-        # as bash does, then fg: the line is edited again in raw mode.
-        pty_promises.SOINSU = SOINSU
-        job = Job(self, locale_env(LANG="C.UTF-8"))
-        terminal = job.terminal
-        terminal.read_until(PROMPT_UTF8)
-        terminal.wait_for_editing()
-        terminal.type(b"1")
-        terminal.read_until(PROMPT_UTF8 + b"\r\n1")
+        # SIGSTOP mid-line, the shell taking the terminal's modes back as
+        # bash does, then fg: the line is edited again in raw mode.
+        job = self.job_with_1_typed()
         os.kill(job.pid, signal.SIGSTOP)
         job.stopped()
-        termios.tcsetattr(terminal.master, termios.TCSANOW, terminal.found)
-        job.foreground()
-        terminal.type(b"2\x1b[D3\r")
-        terminal.read_until(b"132 =2^2*3*11")
-        self.assertEqual(job.quit(), b"0")
+        termios.tcsetattr(job.terminal.master, termios.TCSANOW, job.terminal.found)
+        self.assert_fg_gives_the_editor_back(job)
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 // ESLint's rules for the tree's JavaScript: its recommended set, each file
 // with the globals of the place it runs in. The emscripten libraries
-// (soinsu_streams.js, legacy_charsets.js) are left out: emcc reads them
+// (soinsu_streams.js, charset_library.js) are left out: emcc reads them
 // through its own preprocessor ({{{ cDefine('EIO') }}}), so they are not
 // JavaScript until it has.
 'use strict';
@@ -29,7 +29,7 @@ const emscripten = {
 };
 
 module.exports = [
-  { ignores: ['build/**', '**/node_modules/**', 'web/soinsu_streams.js', 'web/legacy_charsets.js'] },
+  { ignores: ['build/**', '**/node_modules/**', 'web/soinsu_streams.js', 'web/charset_library.js'] },
   js.configs.recommended,
   {
     files: ['**/*.js'],
@@ -43,6 +43,11 @@ module.exports = [
     // Node scripts that drive chromium: what they hand page.evaluate runs in the page.
     files: ['tests/web/page_test.js', 'web/screenshot.js', 'benchmarks/web_bench.js'],
     languageOptions: { globals: { ...node, ...browser } },
+  },
+  {
+    // Put before the program's factory, after the tables the build made.
+    files: ['web/charsets.js'],
+    languageOptions: { globals: { soinsu_charset_tables: 'readonly' } },
   },
   {
     files: ['web/node_main.js', 'web/node_terminal.js', 'web/node_wasm.js', 'web/node_command.js'],

@@ -2,8 +2,8 @@
 // C library's iconv on POSIX hosts, UTF-16 for a Windows console. A text
 // converts only when every character of it does: glibc's iconv fails on a
 // character the set lacks, where musl's writes '*' and counts it. The web
-// build's C library cannot write some Chinese and Japanese sets as glibc
-// does; web/legacy_charsets.js writes those.
+// build's C library cannot write the Chinese and Japanese sets as glibc
+// does; web/charsets.js writes those, from tables read off glibc's iconv.
 #include "soinsu/terminal_text.hpp"
 
 #include <cstddef>
@@ -23,7 +23,7 @@
 #endif
 
 #ifdef __EMSCRIPTEN__
-// From web/legacy_charsets.js: whether it writes charset, and the bytes it
+// From web/charset_library.js: whether it writes charset, and the bytes it
 // wrote of length bytes of UTF-8 text, or -1.
 extern "C" int soinsu_script_writes(const char* charset);
 extern "C" int soinsu_script_convert(const char* charset, const char* text, int length, char* out, int size);

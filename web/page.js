@@ -16,49 +16,13 @@ const simd_probe = new Uint8Array([
   0, 97, 115, 109, 1, 0, 0, 0, 1, 5, 1, 96, 0, 1, 123, 3, 2, 1, 0, 10, 10, 1, 8, 0, 65, 0, 253, 15, 253, 98, 11,
 ]);
 
-// Returns a map from each character to its code page 932 bytes, read off
-// the browser's own Shift_JIS decoder; the first bytes found for a
-// character are its bytes.
-function code_page_932() {
-  const decoder = new TextDecoder('shift_jis', { fatal: true });
-  const bytes_of = new Map();
-  const learn = (bytes) => {
-    try {
-      const text = decoder.decode(bytes);
-      if (text.length > 0 && !bytes_of.has(text)) {
-        bytes_of.set(text, bytes);
-      }
-    } catch {
-      // not a character of code page 932
-    }
-  };
-  for (let single = 0; single < 0x100; ++single) {
-    learn(new Uint8Array([single]));
-  }
-  for (let lead = 0x81; lead <= 0xfc; ++lead) {
-    if (lead > 0x9f && lead < 0xe0) {
-      continue;
-    }
-    for (let trail = 0x40; trail <= 0xfc; ++trail) {
-      if (trail !== 0x7f) {
-        learn(new Uint8Array([lead, trail]));
-      }
-    }
-  }
-  return bytes_of;
-}
-
-// Returns text and a line feed as code page 932 bytes; a character
-// without such bytes becomes "?", as on the Windows console.
-function encoded_line(bytes_of, text) {
+// Returns text and a line feed as code page 932 bytes, written by cp932,
+// the program's own encoder of glibc's CP932 (web/charsets.js); a
+// character without such bytes becomes "?", as on the Windows console.
+function encoded_line(cp932, text) {
   const out = [];
   for (const character of text) {
-    const bytes = bytes_of.get(character);
-    if (bytes === undefined) {
-      out.push(0x3f);
-    } else {
-      out.push(...bytes);
-    }
+    out.push(...(cp932.encode(character) ?? [0x3f]));
   }
   out.push(0x0a);
   return new Uint8Array(out);
@@ -201,7 +165,7 @@ function keep_keys_at(terminal) {
 }
 
 // Resolves to the program's factory, its script loaded once: each run is
-// a new instance of it.
+// a new instance of it. The script also holds the character sets.
 function load_program() {
   return new Promise((resolve) => {
     const program = document.createElement('script');
@@ -215,7 +179,7 @@ function load_program() {
 // shown and its lines read from editor; resolves to its status, 130 at
 // once for Ctrl-C (on_interrupt is handed the way to end it), as the
 // native program's end by SIGINT.
-function run_once({ loaded, editor, show, bytes_of, on_interrupt }) {
+function run_once({ loaded, editor, show, cp932, on_interrupt }) {
   return new Promise((resolve) => {
     let running = true;
     const end = (status) => {
@@ -243,7 +207,7 @@ function run_once({ loaded, editor, show, bytes_of, on_interrupt }) {
           return new Promise(() => {}); // ended by Ctrl-C while loading: it reads nothing
         }
         const line = await editor.read();
-        return line === null ? null : encoded_line(bytes_of, line);
+        return line === null ? null : encoded_line(cp932(), line);
       },
       onRuntimeInitialized: async () => {
         end(await instance.ccall('main', 'number', ['number', 'number'], [0, 0], { async: true }));
@@ -265,11 +229,13 @@ async function start() {
   await document.fonts.load(`16px ${FONT}`, '素0');
   const terminal = open_terminal(screen_element);
   const screen = screen_of(terminal);
-  const bytes_of = code_page_932();
+  // The editor asks for the encoder only while the program reads, which
+  // its script, loaded by then, gives.
+  const cp932 = () => globalThis.soinsu_charsets.encoder('CP932');
   let interrupt = () => {}; // ends the running program, when one runs
   const editor = new LineEditor({
     screen,
-    has_character: (character) => bytes_of.has(character),
+    has_character: (character) => cp932().has(character),
     on_interrupt: () => interrupt(),
   });
   const show = (text) => {
@@ -285,7 +251,7 @@ async function start() {
     interrupt = ending;
   };
   for (;;) {
-    const status = await run_once({ loaded, editor, show, bytes_of, on_interrupt });
+    const status = await run_once({ loaded, editor, show, cp932, on_interrupt });
     show(end_notice(status, screen.columns()));
     document.body.dataset.exitStatus = String(status);
     await editor.enter();

@@ -27,6 +27,9 @@ import unittest
 import texts
 from texts import INSTRUCTION, PROGRESS, TITLE
 
+sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent.parent.parent / "web"))
+import charset_tables  # noqa: E402
+
 COMMAND = []
 NODE_BUILD = False  # the WebAssembly build, run by node
 LINE_END = b"\n"
@@ -332,6 +335,38 @@ class Languages(unittest.TestCase):
             with self.subTest(variables=variables):
                 result = self.run_with(variables, stdin_bytes=b"12\n0\n")
                 self.assertEqual((result.returncode, result.stdout, result.stderr), (0, expected, b""))
+
+
+class ChineseAndJapaneseSets(unittest.TestCase):
+    """Every argument refused names itself in Japanese, in the locale's
+    Chinese or Japanese character set, where glibc's iconv writes the whole
+    line in it, and in English where it does not: "x" and each character of
+    the first plane, in every such set, by a name of each."""
+
+    LOCALES = ["ja_JP.SJIS", "ja_JP.WINDOWS-31J", "ja_JP.ISO-2022-JP", "ja_JP.eucJP", "zh_CN.GB2312",
+               "zh_CN.GBK", "zh_CN.GB18030"]
+
+    def setUp(self):
+        if LINE_END != b"\n":
+            self.skipTest("Windows writes in its own code pages")
+
+    def test_every_refused_argument(self):
+        arguments = [f"x{chr(cp)}" for cp in charset_tables.characters() if cp != 0]
+        english = [f"soinsu: '{a}' is not a whole number from 1 to 2147483647\n".encode() for a in arguments]
+        japanese = [f"soinsu: '{a}' は 1 から 2147483647 までの整数ではありません\n" for a in arguments]
+        env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k not in ("LANG", "LANGUAGE")}
+        for name in self.LOCALES:
+            with self.subTest(locale=name):
+                convert = charset_tables.Converter(name.split(".")[1])
+                expected = [convert(line) or plain for line, plain in zip(japanese, english)]
+                result = subprocess.run(COMMAND + arguments, stdin=subprocess.DEVNULL, capture_output=True,
+                                        env=dict(env, LANG=name, LANGUAGE="ja"), timeout=120)
+                self.assertEqual((result.returncode, result.stdout), (1, b""))
+                at = 0
+                for argument, line in zip(arguments, expected):
+                    self.assertEqual(result.stderr[at : at + len(line)], line, f"U+{ord(argument[1]):04X}")
+                    at += len(line)
+                self.assertEqual(result.stderr[at:], b"")
 
 
 if __name__ == "__main__":

@@ -31,8 +31,15 @@ if (typeof process === 'object' && typeof process.versions === 'object' && proce
     HEAPU32[(argv >> 2) + args.length] = 0;
     Promise.resolve(Module['ccall']('main', 'number', ['number', 'number'], [args.length, argv], {async: true}))
         .then(function (status) {
-          process.exitCode = status;
-          process.stdin.destroy();
+          var finish = function () {
+            process.exitCode = status;
+            process.stdin.destroy();
+          };
+          if (Module['soinsuTerminal']) {
+            Module['soinsuTerminal'].end(finish); // the terminal put back while it is still there
+          } else {
+            finish();
+          }
         });
   };
 }

@@ -7,6 +7,27 @@
 // decode travels as U+DC80 to U+DCFF, and each comes back as it came.
 // Ctrl-C ends the program by SIGINT and Ctrl-Z stops it, the terminal put
 // back first; so does every signal that ends it, and every way out.
+//
+// The native reader's rules (src/terminal_signals.hpp), as node keeps them:
+//  1. A handler only records its signal: node's own handler (libuv's)
+//     records it, and node calls the listeners here from its event loop,
+//     outside any system call; so each acts at once, in on_signal.
+//  2. Every way out of a wait for a key acts on the record first: node
+//     calls the listeners before it reads a key. At the program's end the
+//     terminal is put back, the loop waits a moment (END_WAIT_MS), and
+//     each signal's default action is put back in a turn of the loop of
+//     its own, after the loop has looked for events and handed on what
+//     came (end): what comes after has its default action, the terminal
+//     as found. A signal that comes between that look and its own default
+//     action put back is lost, and node ends with the program's status:
+//     node gives no way to block signals, nor to see one its loop has not
+//     handed on; the terminal is as found all the same.
+//  3. state.ours_in_force is set before the raw modes are, and cleared only
+//     once the found ones are back.
+//  4. node cannot block SIGTTOU while it sets the terminal, nor retry
+//     itself; libuv retries the setting on EINTR.
+//  5. node puts every signal's default action back when it starts, so one
+//     the parent left ignored (nohup's SIGHUP) is not ignored here.
 // The rule for the terminal's locale, as the program has it natively, in
 // tables a test holds to terminal_locale.cpp's: the variables that name
 // the locale, the first set and not empty; the names of no locale at all,
@@ -29,36 +50,6 @@ var reads_utf8 = function (env) {
   var charset = dot < 0 ? '' : bare(name.slice(dot + 1).split('@')[0]);
   return UTF8_NAMES.some(function (utf8) { return bare(utf8) === charset; });
 };
-
-// The terminal's raw mode, set and put back through node, which keeps
-// its own record of it; a terminal that is gone has nothing to put back.
-function raw_mode() {
-  var on = false;
-  var set = function (wanted) {
-    if (on !== wanted) {
-      try {
-        process.stdin.setRawMode(wanted);
-        on = wanted;
-      } catch {
-        // a terminal that is gone
-      }
-    }
-  };
-  return {
-    set: set,
-    is_on: function () { return on; },
-    put_back: function () { set(false); },
-    // After a stop from outside (SIGSTOP, a SIGTSTP sent) the shell has
-    // set its own modes, which neither this record nor libuv's can know:
-    // the modes are put back and set raw again.
-    take_again: function () {
-      if (on) {
-        set(false);
-      }
-      set(true);
-    },
-  };
-}
 
 // A terminal that hung up fails every setting of its modes, and node's own
 // put-back at exit would abort on it: its descriptors are closed first, so
@@ -94,15 +85,11 @@ var ENDING_SIGNALS = [
 // after the reads end.
 var HANG_UP_GRACE_MS = 1000;
 
-// Calls end_by(signal) for every signal of ENDING_SIGNALS that this host has.
-function catch_ending_signals(end_by) {
-  var signals = require('os').constants.signals;
-  ENDING_SIGNALS.forEach(function (signal) {
-    if (signal in signals) {
-      process.on(signal, function () { end_by(signal); });
-    }
-  });
-}
+// How long the program's end first waits in the event loop, the terminal
+// put back, before the default actions are put back: a signal that comes
+// while the loop waits is handed on at once, so the moments just after the
+// last line, when a user's Ctrl-C or a script's kill comes, are all kept.
+var END_WAIT_MS = 20;
 
 // The line editor on node's own terminal, its screen standard output.
 function terminal_editor(on_interrupt) {
@@ -125,24 +112,10 @@ function terminal_editor(on_interrupt) {
   });
 }
 
-// Returns what stops the program for Ctrl-Z or a SIGTSTP sent from
-// outside: the terminal put back first, then the stop's own default
-// action, for which the handler steps aside; here again on going on,
-// whose SIGCONT draws the line again, or at once when the kernel
-// discarded the stop, which drew nothing, the raw mode is taken back if
-// it was on.
-function stopper(raw) {
-  var stop = function () {
-    var editing = raw.is_on();
-    raw.put_back();
-    process.removeListener('SIGTSTP', stop);
-    process.kill(process.pid, 'SIGTSTP');
-    process.on('SIGTSTP', stop);
-    if (editing) {
-      raw.set(true);
-    }
-  };
-  return stop;
+// The signals of ENDING_SIGNALS that this host has.
+function ending_signals() {
+  var signals = require('os').constants.signals;
+  return ENDING_SIGNALS.filter(function (signal) { return signal in signals; });
 }
 
 // Hands what is typed to the editor, a key at a time, however many come
@@ -165,10 +138,42 @@ function take_typed_keys(editor, stop, hung_up) {
 
 // The program's reader of typed lines at node's terminal.
 function node_terminal() {
-  var raw = raw_mode();
+  // What this layer knows of the terminal and of its own doings.
+  var state = {
+    ours_in_force: false, // the raw modes are set, through node, which keeps its own record of them
+    started: false,       // the keys typed are taken
+    hung_up: false,       // the reads of the terminal ended
+    read_failed: false,   // and no SIGHUP came in time
+    answer: null,         // what the waiting read resolves with
+  };
+  // Sets the raw modes or puts the found ones back; a terminal that is
+  // gone has nothing to put back.
+  var set_raw = function (wanted) {
+    if (state.ours_in_force !== wanted) {
+      try {
+        process.stdin.setRawMode(wanted);
+        state.ours_in_force = wanted;
+      } catch {
+        // a terminal that is gone
+      }
+    }
+  };
+  var put_back = function () { set_raw(false); };
+  var listeners = {};
+  var listen = function (signal, act) {
+    listeners[signal] = act;
+    process.on(signal, act);
+  };
+  // Gives every signal listened to its default action again.
+  var let_go = function () {
+    Object.keys(listeners).forEach(function (signal) { process.removeListener(signal, listeners[signal]); });
+    listeners = {};
+  };
+  // Ends the program by signal, the terminal put back first.
   var end_by = function (signal) {
-    raw.put_back();
+    put_back();
     let_go_if_hung_up();
+    let_go();
     process.removeAllListeners(signal);
     process.kill(process.pid, signal);
   };
@@ -176,33 +181,57 @@ function node_terminal() {
     editor.abandon();
     end_by('SIGINT');
   });
-  process.on('exit', function () {
-    raw.put_back();
-    let_go_if_hung_up();
+  // Ctrl-Z or a SIGTSTP sent from outside: the terminal put back first,
+  // then the stop's own default action, for which the listener steps
+  // aside; here again on going on, whose SIGCONT draws the line again, or
+  // at once when the kernel discarded the stop, which drew nothing, the
+  // raw modes are taken back if they were in force.
+  var stop = function () {
+    var editing = state.ours_in_force;
+    put_back();
+    process.removeListener('SIGTSTP', listeners.SIGTSTP);
+    process.kill(process.pid, 'SIGTSTP');
+    process.on('SIGTSTP', listeners.SIGTSTP);
+    if (editing) {
+      set_raw(true);
+    }
+  };
+  // What each signal listened to does: every one acts here, at once.
+  var on_signal = function (signal) {
+    if (signal === 'SIGTSTP') {
+      stop();
+    } else if (signal === 'SIGCONT') {
+      // After a stop from outside (SIGSTOP, a SIGTSTP sent) the shell has
+      // set its own modes, which neither this record nor libuv's can
+      // know: the modes are put back and set raw again.
+      if (state.ours_in_force) {
+        put_back();
+        set_raw(true);
+      }
+      editor.redraw();
+    } else {
+      end_by(signal);
+    }
+  };
+  ending_signals().concat(['SIGTSTP', 'SIGCONT']).forEach(function (signal) {
+    listen(signal, function () { on_signal(signal); });
   });
-  catch_ending_signals(end_by);
-  var stop = stopper(raw);
-  process.on('SIGTSTP', stop);
-  process.on('SIGCONT', function () {
-    raw.take_again();
-    editor.redraw();
+  process.on('exit', function () {
+    put_back();
+    let_go_if_hung_up();
   });
   process.stdout.on('resize', function () { editor.resized(); });
 
-  var started = false;
-  var hung_up = false;
-  var read_failed = false;
-  var answer = null; // what the waiting read resolves with
   // A closed window's SIGHUP, which the shell sends a moment after the
   // reads end, ends the program when it comes in time; else the read
   // fails, as natively.
   var hang_up = function () {
-    if (!hung_up) {
-      hung_up = true;
+    if (!state.hung_up) {
+      state.hung_up = true;
       setTimeout(function () {
-        read_failed = true;
-        if (answer !== null) {
-          answer({error: 'EIO'});
+        state.read_failed = true;
+        if (state.answer !== null) {
+          state.answer({error: 'EIO'});
         }
       }, HANG_UP_GRACE_MS);
     }
@@ -211,18 +240,18 @@ function node_terminal() {
     // Resolves to the next typed line as bytes, to null at the end, or to
     // {error: code} when the terminal's read failed.
     read: function () {
-      if (!started) {
-        started = true;
+      if (!state.started) {
+        state.started = true;
         take_typed_keys(editor, stop, hang_up);
       }
-      if (read_failed) {
+      if (state.read_failed) {
         return Promise.resolve({error: 'EIO'});
       }
-      raw.set(true);
+      set_raw(true);
       return new Promise(function (resolve) {
-        answer = resolve;
+        state.answer = resolve;
         editor.read().then(function (line) {
-          answer = null;
+          state.answer = null;
           if (line === null) {
             resolve(null);
             return;
@@ -238,6 +267,29 @@ function node_terminal() {
     // Notes what the program wrote to the terminal, where the line starts.
     noted: function (bytes) {
       editor.noted(Buffer.from(bytes).toString('utf8'));
+    },
+    // The program's end: the terminal put back, then a wait in the event
+    // loop, which hands on every signal that comes meanwhile (each ends
+    // the program by itself), and then the default actions back; then
+    // finish().
+    end: function (finish) {
+      put_back();
+      var signals = Object.keys(listeners);
+      // Called from a timer or from setImmediate's own callback,
+      // setImmediate's callback runs once the loop has looked for events
+      // again: each signal's default action is put back only after a look
+      // since the one before.
+      var next = function () {
+        if (signals.length === 0) {
+          finish();
+          return;
+        }
+        var signal = signals.shift();
+        process.removeListener(signal, listeners[signal]);
+        delete listeners[signal];
+        setImmediate(next);
+      };
+      setTimeout(function () { setImmediate(next); }, END_WAIT_MS);
     },
   };
 }

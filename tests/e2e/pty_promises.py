@@ -16,7 +16,6 @@ terminal's modes afterwards. bash would restore the modes of a job killed
 by a signal, hiding a terminal left raw, so no bash is involved.
 """
 
-import collections
 import concurrent.futures
 import errno
 import fcntl
@@ -250,6 +249,112 @@ def typed_session(test, argv, env):
     left = termios.tcgetattr(terminal.master)[:4]
     seen = f"the screen ending {screen[-120:]!r}, the modes {left} against {found[:4]}"
     return status, b"12 =2^2*3" in screen, left == found[:4], seen
+
+
+# The sweeps of a signal sent at the N-th call of each system call of a
+# typed session where a signal can matter: for the native program, at
+# every N of the session, an ending signal, a fault and a resize; for the
+# npm command under node, whose own terminal layer is JavaScript on node's
+# event loop, SIGTERM, SIGHUP and SIGINT, which a user sends, and a fault,
+# at every N from the read of the last line on, where node ends (the
+# layer's end is its own code, and what differs from the native
+# program's), and at every fourth N before it, which passes through each
+# phase of a line (its modes set, a key read and echoed, the line handed
+# on) in each of the session's two lines.
+SWEEPS = {
+    "native": {
+        "calls": ("ioctl", "read", "write", "ppoll", "poll", "rt_sigprocmask"),
+        "signals": (signal.SIGTERM, signal.SIGILL, signal.SIGWINCH),
+        "every_before": 1,
+    },
+    "node": {
+        "calls": ("ioctl", "write", "epoll_pwait", "read"),
+        "signals": (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGILL),
+        "every_before": 4,
+        # node_terminal.js's one moment a signal is lost, the terminal as
+        # found all the same (its rule 2 says why): after the event loop's
+        # last look for events and before the signal's default action is
+        # back, as the program ends.
+        "lost_at_the_end": True,
+    },
+}
+
+
+def between_last_look_and_default(traced, name):
+    """Whether the trace shows the signal named delivered after the event
+    loop's last look for events (epoll_pwait) before the signal's default
+    action was put back, and before that."""
+    lines = traced.splitlines()
+    delivered = [n for n, line in enumerate(lines) if line.startswith(f"--- {name} ")]
+    put_back = [n for n, line in enumerate(lines) if line.startswith(f"rt_sigaction({name}, {{sa_handler=SIG_DFL")]
+    if not delivered or not put_back or put_back[-1] < delivered[0]:
+        return False
+    looks = [n for n, line in enumerate(lines[: put_back[-1]]) if line.startswith("epoll_pwait(")]
+    return bool(looks) and looks[-1] < delivered[0]
+
+
+# The read of the last line's 0: alone, as libedit reads a key, or with
+# its Return, as node reads what came.
+LAST_LINE_READ = re.compile(r'^read\(\d+, "0(\\r)?",')
+
+
+def traced_session(test, soinsu, *strace_options):
+    """typed_session under strace with the options given."""
+    return typed_session(test, [STRACE, *strace_options, soinsu],
+                         locale_env(LANG="C.UTF-8", ASAN_OPTIONS="detect_leaks=0"))
+
+
+def sweep_signals(test, soinsu, sweep):
+    """Sends each signal of the sweep at the N-th call of each of its
+    calls, the N counted from a traced run of the session itself, so that
+    the sweep follows the code. Wherever it comes (the editor's modes set
+    or not yet noted, a key half read, an answer half written, the program
+    ending), the signal ends the program by itself, or a resize changes
+    nothing, and the terminal's modes are back as they were found."""
+    with tempfile.NamedTemporaryFile() as trace:
+        status, answered, _, _ = traced_session(test, soinsu, "-o", trace.name,
+                                                "-e", "trace=" + ",".join(sweep["calls"]))
+        test.assertEqual((status, answered), (0, True))
+        with open(trace.name) as traced:
+            made = [line for line in traced if "(" in line]
+    calls = [line.split("(", 1)[0] for line in made]
+    last_line = [n for n, line in enumerate(made) if LAST_LINE_READ.match(line)]
+    test.assertGreater(calls.count("ioctl"), 10)
+    test.assertEqual(len(last_line), 1, "the read of the last line, 0")
+    runs = []
+    for call in sweep["calls"]:
+        before_last = calls[: last_line[0]].count(call)
+        for n in range(1, calls.count(call) + 1):
+            if n > before_last or n % sweep["every_before"] == 0:
+                runs += [(call, n, sent) for sent in sweep["signals"]]
+
+    # A session may make a few calls fewer than the one counted (a
+    # sanitizer's own reads at exit, on a busy machine): each run's trace
+    # says whether its signal was sent, and one not sent must be past the
+    # calls that run made, the session then ending as typed.
+    def run(case):
+        call, n, sent = case
+        name = signal.Signals(sent).name
+        traced_calls = call + (",epoll_pwait,rt_sigaction" if sweep.get("lost_at_the_end") else "")
+        with tempfile.NamedTemporaryFile(mode="r") as trace:
+            result = traced_session(test, soinsu, "-o", trace.name, "-e", f"trace={traced_calls}",
+                                    "-e", f"inject={call}:signal={name}:when={n}")
+            traced = trace.read()
+        made = sum(1 for line in traced.splitlines() if line.startswith(call + "("))
+        lost = sweep.get("lost_at_the_end", False) and between_last_look_and_default(traced, name)
+        return case, result, f"--- {name} {{si_signo={name}, si_code=SI_KERNEL" in traced, made, lost
+
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        for (call, n, sent), (status, answered, as_found, seen), sent_at_all, made, lost in pool.map(run, runs):
+            with test.subTest(call=call, n=n, signal=signal.Signals(sent).name):
+                if lost and status == 0:
+                    pass  # the program's own status, as the signal came too late for node to hand on
+                elif sent == signal.SIGWINCH or not sent_at_all:
+                    test.assertTrue(sent_at_all or made < n, f"not sent at call {n} of {made}: {seen}")
+                    test.assertEqual((status, answered), (0, True), seen)
+                else:
+                    test.assertEqual(status, -sent, seen)
+                test.assertTrue(as_found, f"the terminal's modes are not as they were found: {seen}")
 
 
 def child_of(process):
@@ -903,58 +1008,8 @@ class Traced(unittest.TestCase):
                 self.assertNotIn(b"=2^2*3", screen)
                 self.assertTrue(sane(modes), f"the terminal was left in {modes:#o}")
 
-    def traced_session(self, *strace_options):
-        """typed_session under strace with the options given."""
-        return typed_session(self, [STRACE, *strace_options, SOINSU],
-                             locale_env(LANG="C.UTF-8", ASAN_OPTIONS="detect_leaks=0"))
-
-    # The system calls of a typed session where a signal can matter.
-    SWEPT_CALLS = ("ioctl", "read", "write", "ppoll", "poll", "rt_sigprocmask")
-
     def test_a_signal_at_any_call_of_a_session_leaves_the_terminal_as_found(self):
-        # An ending signal, a fault and a resize, each sent at the N-th
-        # call of each system call above, for every N the session makes:
-        # counted from a traced run of the session itself, so that the
-        # sweep follows the code. Wherever it comes (the editor's modes
-        # set or not yet noted, a key half read, an answer half written),
-        # the signal ends the program by itself, or a resize changes
-        # nothing, and the terminal's modes are back as they were found.
-        with tempfile.NamedTemporaryFile() as trace:
-            status, answered, _, _ = self.traced_session("-o", trace.name, "-e", "trace=" + ",".join(self.SWEPT_CALLS))
-            self.assertEqual((status, answered), (0, True))
-            with open(trace.name) as traced:
-                calls = collections.Counter(line.split("(", 1)[0] for line in traced if "(" in line)
-        self.assertGreater(calls["ioctl"], 10)
-        runs = [
-            (call, n, sent)
-            for call in self.SWEPT_CALLS
-            for n in range(1, calls[call] + 1)
-            for sent in (signal.SIGTERM, signal.SIGILL, signal.SIGWINCH)
-        ]
-
-        # A session may make a few calls fewer than the one counted (a
-        # sanitizer's own reads at exit, on a busy machine): each run's
-        # trace says whether its signal was sent, and one not sent must be
-        # past the calls that run made, the session then ending as typed.
-        def run(case):
-            call, n, sent = case
-            name = signal.Signals(sent).name
-            with tempfile.NamedTemporaryFile(mode="r") as trace:
-                result = self.traced_session("-o", trace.name, "-e", f"trace={call}",
-                                             "-e", f"inject={call}:signal={name}:when={n}")
-                traced = trace.read()
-            made = sum(1 for line in traced.splitlines() if line.startswith(call + "("))
-            return case, result, f"--- {name} {{si_signo={name}, si_code=SI_KERNEL" in traced, made
-
-        with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
-            for (call, n, sent), (status, answered, as_found, seen), sent_at_all, made in pool.map(run, runs):
-                with self.subTest(call=call, n=n, signal=signal.Signals(sent).name):
-                    if sent == signal.SIGWINCH or not sent_at_all:
-                        self.assertTrue(sent_at_all or made < n, f"not sent at call {n} of {made}: {seen}")
-                        self.assertEqual((status, answered), (0, True), seen)
-                    else:
-                        self.assertEqual(status, -sent, seen)
-                    self.assertTrue(as_found, f"the terminal's modes are not as they were found: {seen}")
+        sweep_signals(self, SOINSU, SWEEPS["native"])
 
     def test_failed_close_of_the_help_is_reported(self):
         with tempfile.TemporaryDirectory() as scratch:

@@ -2,8 +2,9 @@
 itself: the page's line editor reads the lines, in raw mode, and the
 terminal is put back however the program ends.
 
-Usage: node_terminal.py SOINSU   (the command npm installs, or any script
-that runs the build under node in its own process)
+Usage: node_terminal.py SOINSU [--strace STRACE]   (SOINSU the command npm
+installs, or any script that runs the build under node in its own
+process; with strace, the signals sent at every system call of a session)
 """
 
 import fcntl
@@ -17,6 +18,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import pty_promises  # noqa: E402
+import texts  # noqa: E402
 from pty_promises import PROMPT_UTF8, Job, Pty, check_charsets, check_closed_windows, locale_env, sane  # noqa: E402
 
 SOINSU = ""
@@ -87,6 +89,25 @@ class NodeAtATerminal(unittest.TestCase):
                 status, _, modes = terminal.finish()
                 self.assertEqual(status, -number)
                 self.assertTrue(sane(modes), f"the terminal was left in {modes:#o}")
+
+    def test_a_signal_while_it_ends_ends_it_with_the_terminal_as_found(self):
+        # 0 typed, then a signal 0 to 5 ms after the progress line, while
+        # node ends: the terminal as found, and the signal's status, unless
+        # node was gone before the signal was sent.
+        progress = texts.PROGRESS.rstrip("\n").encode("utf-8")
+        for number in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            for delay in (0, 0.0005, 0.001, 0.0015, 0.002, 0.003, 0.005):
+                with self.subTest(signal=signal.Signals(number).name, delay=delay):
+                    terminal = self.start()
+                    terminal.type(b"0\r")
+                    terminal.read_until(progress)
+                    time.sleep(delay)
+                    with open(f"/proc/{terminal.process.pid}/stat") as stat:
+                        gone = stat.read().rsplit(")", 1)[1].split()[0] == "Z"
+                    terminal.process.send_signal(number)
+                    status, _, modes = terminal.finish()
+                    self.assertEqual(status, 0 if gone else -number)
+                    self.assertEqual(termios.tcgetattr(terminal.master)[:4], terminal.found[:4])
 
     def test_every_ending_signal_mid_line_puts_the_terminal_back(self):
         # Each signal whose default ends a process and that node lets a
@@ -186,6 +207,18 @@ class NodeAtATerminal(unittest.TestCase):
         self.assert_fg_gives_the_editor_back(job)
 
 
+class NodeTraced(unittest.TestCase):
+    def setUp(self):
+        if pty_promises.STRACE is None:
+            self.skipTest("strace not given")
+
+    def test_a_signal_at_any_call_of_a_session_leaves_the_terminal_as_found(self):
+        pty_promises.sweep_signals(self, SOINSU, pty_promises.SWEEPS["node"])
+
+
 if __name__ == "__main__":
     SOINSU = os.path.abspath(sys.argv.pop(1))
+    if len(sys.argv) > 2 and sys.argv[1] == "--strace":
+        pty_promises.STRACE = sys.argv[2]
+        del sys.argv[1:3]
     unittest.main(verbosity=2)

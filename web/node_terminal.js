@@ -89,7 +89,7 @@ var HANG_UP_GRACE_MS = 1000;
 // put back, before the default actions are put back: a signal that comes
 // while the loop waits is handed on at once, so the moments just after the
 // last line, when a user's Ctrl-C or a script's kill comes, are all kept.
-var END_WAIT_MS = 20;
+var END_WAIT_MS = 50;
 
 // The line editor on node's own terminal, its screen standard output.
 function terminal_editor(on_interrupt) {

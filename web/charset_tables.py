@@ -26,7 +26,7 @@ import platform
 import sys
 
 # The sets, by the name glibc's modules give each.
-SETS = ["SJIS", "CP932", "ISO-2022-JP", "EUC-JP", "EUC-JP-MS", "EUC-CN", "GBK", "GB18030"]
+SETS = ["SJIS", "CP932", "IBM943", "IBM932", "ISO-2022-JP", "EUC-JP", "EUC-JP-MS", "EUC-CN", "GBK", "GB18030"]
 # The code points past the Basic Multilingual Plane read: the first and the
 # last of each 4096, and the last of Unicode.
 SAMPLED_BEYOND = sorted({cp for start in range(0x10000, 0x110000, 0x1000) for cp in (start, start + 0xFFF)})

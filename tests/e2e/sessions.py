@@ -343,8 +343,8 @@ class ChineseAndJapaneseSets(unittest.TestCase):
     line in it, and in English where it does not: "x" and each character of
     the first plane, in every such set, by a name of each."""
 
-    LOCALES = ["ja_JP.SJIS", "ja_JP.WINDOWS-31J", "ja_JP.ISO-2022-JP", "ja_JP.eucJP", "ja_JP.eucJP-ms", "zh_CN.GB2312",
-               "zh_CN.GBK", "zh_CN.GB18030"]
+    LOCALES = ["ja_JP.SJIS", "ja_JP.WINDOWS-31J", "ja_JP.ISO-2022-JP", "ja_JP.eucJP", "ja_JP.eucJP-ms", "ja_JP.IBM-943",
+               "zh_CN.GB2312", "zh_CN.GBK", "zh_CN.GB18030"]
 
     def setUp(self):
         if LINE_END != b"\n":

@@ -82,7 +82,7 @@ def read_set(name):
     """Returns the set's designations (their escapes, the initial set
     first, b"" for a set without them), its codes as (code point,
     designation, bytes), those of each character in glibc's order of
-    preference, and whether it writes the planes past the first."""
+    preference, and what it writes past the first plane (read_beyond)."""
     convert = Converter(name)
     alone = {cp: convert(chr(cp)) for cp in characters()}
     escaped = {cp: out for cp, out in alone.items() if out is not None and len(out) > 1 and out[0] == ESCAPE}

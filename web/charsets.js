@@ -72,8 +72,7 @@ var soinsu_charsets = (function (tables) {
     Array.from(pairs.values()).sort(function (a, b) { return a[0] - b[0]; }).forEach(function (pair) {
       var numbers = codes.get(pair[1]);
       if (numbers) {
-        numbers.push(pair[0]);
-        numbers.sort(function (a, b) { return a - b; });
+        numbers.push(pair[0]); // in order, as the pairs are
       } else {
         codes.set(pair[1], [pair[0]]);
       }
@@ -132,9 +131,9 @@ var soinsu_charsets = (function (tables) {
           }
           continue;
         }
-        var number = numbers.filter(function (each) {
+        var number = numbers.find(function (each) {
           return Math.floor(each / DESIGNATION) === designation;
-        })[0];
+        });
         if (number === undefined) {
           number = numbers[0];
           designation = Math.floor(number / DESIGNATION);

@@ -164,11 +164,13 @@ function node_terminal() {
     listeners[signal] = act;
     process.on(signal, act);
   };
-  // Gives every signal listened to its default action again.
-  var let_go = function () {
-    Object.keys(listeners).forEach(function (signal) { process.removeListener(signal, listeners[signal]); });
-    listeners = {};
+  // Gives the signal its default action again.
+  var let_go_of = function (signal) {
+    process.removeListener(signal, listeners[signal]);
+    delete listeners[signal];
   };
+  // Gives every signal listened to its default action again.
+  var let_go = function () { Object.keys(listeners).forEach(let_go_of); };
   // Ends the program by signal, the terminal put back first.
   var end_by = function (signal) {
     put_back();
@@ -284,9 +286,7 @@ function node_terminal() {
           finish();
           return;
         }
-        var signal = signals.shift();
-        process.removeListener(signal, listeners[signal]);
-        delete listeners[signal];
+        let_go_of(signals.shift());
         setImmediate(next);
       };
       setTimeout(function () { setImmediate(next); }, END_WAIT_MS);

@@ -231,7 +231,8 @@ async function start() {
   const screen = screen_of(terminal);
   // The editor asks for the encoder only while the program reads, which
   // its script, loaded by then, gives.
-  const cp932 = () => globalThis.soinsu_charsets.encoder('CP932');
+  let encoder = null;
+  const cp932 = () => (encoder ??= globalThis.soinsu_charsets.encoder('CP932'));
   let interrupt = () => {}; // ends the running program, when one runs
   const editor = new LineEditor({
     screen,

@@ -3,7 +3,9 @@
 // Twos are shifted out; then the table of odd primes is searched for the
 // next prime that divides what is left, and each one found is divided out
 // to its full power. Once the smallest primes are out, what is left is
-// tested for primality, and a prime needs no further search. Otherwise
+// tested for primality where its search would be long, and a prime needs
+// no further search; the widest paths run the test beside the search, a
+// squaring of the one to a block or two of the other. Otherwise
 // the search stops at the square root of what is left: anything above 1
 // that remains then is prime, and larger than every prime found. That
 // prime is echoed exactly when its square exceeds the query's number,
@@ -20,6 +22,7 @@
 #include "base2_pseudoprimes.hpp"
 #include "prime_search.hpp"
 #include "prime_table.hpp"
+#include "prime_test.hpp"
 
 namespace soinsu {
 
@@ -59,97 +62,50 @@ bool cpu_has_avx512f()
 // The one table of paths: what a path is called, what it needs, and how it
 // searches. A path this build lacks has no search function. The figure
 // after the CPU's check is measured on the benchmark's three sets: the
-// primality test takes about 0.08 us, in which the plain loop searches
-// some 200 rows and AVX-512 some 2000, but a large rest more often has a
-// factor the search meets early than it is prime, so the widest paths
-// test only what would take some 4096 rows. The NEON and WebAssembly
+// primality test takes about 0.06 us, in which the plain loop searches
+// some 200 rows and AVX-512 some 5000. The widest paths run the test
+// beside their search, where it costs little, yet only on what would
+// take some 4096 rows: a large rest more often has a factor the search
+// meets early than it is prime, and beside the test the search is slower
+// (2048 rows or 1024 made the random values 4 to 15 % slower, the primes
+// and the products of two primes no faster). The NEON and WebAssembly
 // figures were set when the primality test was the strong test to the
 // bases 2, 7 and 61, three times as slow as this one, and have not been
 // measured again since.
 constexpr search_path paths[] = {
-    {"portable", nullptr, primes::search_portable, nullptr, 256, nullptr},
+    {"portable", nullptr, primes::search_portable, nullptr, 256, nullptr, nullptr},
 #if defined(__x86_64__)
 #ifdef SOINSU_SEARCH_SSE2
-    {"sse2", "SSE2", primes::search_sse2, nullptr, 512, nullptr},
+    {"sse2", "SSE2", primes::search_sse2, nullptr, 512, nullptr, nullptr},
 #else
-    {"sse2", "SSE2", nullptr, nullptr, 0, nullptr},
+    {"sse2", "SSE2", nullptr, nullptr, 0, nullptr, nullptr},
 #endif
 #ifdef SOINSU_SEARCH_AVX2
-    {"avx2", "AVX2", primes::search_avx2, cpu_has_avx2, 4096, primes::first_block_avx2},
+    {"avx2", "AVX2", primes::search_avx2, cpu_has_avx2, 4096, primes::first_block_avx2,
+     primes::search_testing_avx2},
 #else
-    {"avx2", "AVX2", nullptr, nullptr, 0, nullptr},
+    {"avx2", "AVX2", nullptr, nullptr, 0, nullptr, nullptr},
 #endif
 #ifdef SOINSU_SEARCH_AVX512
-    {"avx512", "AVX-512F", primes::search_avx512, cpu_has_avx512f, 4096, primes::first_block_avx512},
+    {"avx512", "AVX-512F", primes::search_avx512, cpu_has_avx512f, 4096, primes::first_block_avx512,
+     primes::search_testing_avx512},
 #else
-    {"avx512", "AVX-512F", nullptr, nullptr, 0, nullptr},
+    {"avx512", "AVX-512F", nullptr, nullptr, 0, nullptr, nullptr},
 #endif
 #elif defined(__aarch64__)
 #ifdef SOINSU_SEARCH_NEON
-    {"neon", "NEON", primes::search_neon, nullptr, 512, nullptr},
+    {"neon", "NEON", primes::search_neon, nullptr, 512, nullptr, nullptr},
 #else
-    {"neon", "NEON", nullptr, nullptr, 0, nullptr},
+    {"neon", "NEON", nullptr, nullptr, 0, nullptr, nullptr},
 #endif
 #elif defined(__wasm__)
 // Every browser of today runs WebAssembly SIMD; the page checks it.
 #ifdef SOINSU_SEARCH_SIMD128
-    {"simd128", "WebAssembly SIMD", primes::search_simd128, nullptr, 512, nullptr},
+    {"simd128", "WebAssembly SIMD", primes::search_simd128, nullptr, 512, nullptr, nullptr},
 #else
-    {"simd128", "WebAssembly SIMD", nullptr, nullptr, 0, nullptr},
+    {"simd128", "WebAssembly SIMD", nullptr, nullptr, 0, nullptr, nullptr},
 #endif
 #endif
-};
-
-// Returns the high half of the 128-bit product of a and b.
-inline std::uint64_t high_half(std::uint64_t a, std::uint64_t b)
-{
-#if defined(__SIZEOF_INT128__) && !defined(__wasm__)
-	__extension__ using uint128 = unsigned __int128;
-	return static_cast<std::uint64_t>((static_cast<uint128>(a) * b) >> 64);
-#else
-	// WebAssembly multiplies 128 bits only by a library call: two partial
-	// products instead, for b below 2^31, as every modulus here is, so
-	// that neither they nor their sum reach 2^64.
-	return ((a >> 32) * b + ((a & 0xFFFFFFFFU) * b >> 32)) >> 32;
-#endif
-}
-
-// Arithmetic modulo an odd n below 2^31 in Montgomery form, with R = 2^64
-// and residues from 0 to n.
-//
-// For t below 2^63, m = t * (-1 / n) modulo R makes t + m * n a multiple
-// of R; when t is not 0 the low half of m * n is R - t, so the sum's high
-// half is that of m * n plus the carry of 1. And (t + m * n) / R is below
-// n + 1/2, so the result is at most n and needs no subtraction. A product
-// of two residues is below 2^62, so twice it may be reduced too: with
-// -2 / n in place of -1 / n, a doubling costs nothing.
-struct montgomery {
-	std::uint64_t n;
-	std::uint64_t minus_inverse; // -1 / n modulo 2^64
-	std::uint64_t minus_doubled; // -2 / n modulo 2^64
-
-	explicit montgomery(std::uint32_t odd)
-	    : n(odd), minus_inverse(0U - inverse64(odd)), minus_doubled(2 * minus_inverse)
-	{
-	}
-
-	// Returns the inverse of odd p modulo 2^64 by Newton's iteration,
-	// from the 5 bits that 3p xor 2 has right.
-	static std::uint64_t inverse64(std::uint64_t p)
-	{
-		std::uint64_t inverse = (3 * p) ^ 2;
-		for (int step = 0; step < 4; ++step) {
-			inverse *= 2 - p * inverse; // 10, 20, 40, 80 bits
-		}
-		return inverse;
-	}
-
-	// Returns x * x / R modulo n, or 2 * x * x / R when doubled, for x at most n.
-	std::uint64_t square(std::uint64_t x, bool doubled) const
-	{
-		const std::uint64_t t = x * x;
-		return high_half(t * (doubled ? minus_doubled : minus_inverse), n) + (t != 0 ? 1 : 0);
-	}
 };
 
 // A filter before the table of the composites that pass the strong test:
@@ -192,33 +148,13 @@ bool is_base2_pseudoprime(std::uint32_t n)
 // Returns whether the odd n, above 1 and below 2^31, is prime: it passes
 // the strong probable-prime test to the base 2 and is not one of the
 // composites that pass it too.
-//
-// With n - 1 = odd * 2^twos, 2 to the first bits of odd (up to 6 of them,
-// an exponent below 64) is one shift and one remainder, in plain form;
-// each further bit is a squaring, doubled at a set bit. Every squaring
-// divides by R, so beside the power runs `unit`, 1 squared as often: the
-// power is 2^e times unit modulo n, and 2^e is 1 or -1 exactly when the
-// power is unit or n - unit. Neither is ever 0 modulo n, so each lies
-// from 1 to n - 1 and equality is exact.
 bool is_prime(std::uint32_t n)
 {
-	const montgomery m(n);
-	const int twos = std::countr_zero(n - 1);
-	const std::uint32_t odd = (n - 1) >> twos;
-	const int bits_left = std::max(0, static_cast<int>(std::bit_width(odd)) - 6);
-	std::uint64_t power = (std::uint64_t{1} << (odd >> bits_left)) % n;
-	std::uint64_t unit = 1;
-	for (int bit = bits_left - 1; bit >= 0; --bit) {
-		power = m.square(power, ((odd >> bit) & 1U) != 0);
-		unit = m.square(unit, false);
+	primes::strong_test<primes::keeping::alone> test(n);
+	while (test.squaring_left()) {
+		test.square_in_bit();
 	}
-	bool passes = power == unit || power + unit == n;
-	for (int squarings = 1; squarings < twos && !passes && power != unit; ++squarings) {
-		power = m.square(power, false);
-		unit = m.square(unit, false);
-		passes = power + unit == n;
-	}
-	return passes && !is_base2_pseudoprime(n);
+	return test.passes() && !is_base2_pseudoprime(n);
 }
 
 // Returns whether row's prime is at most the square root of n.
@@ -259,6 +195,54 @@ void divide_out(factor_table& table, std::int32_t& count, std::uint32_t& rest, s
 	add_row(table, count, primes::table.prime[row], exponent);
 }
 
+// Divides the primes of the first block out of rest, which has no factor
+// 2, with no primality test before them: most numbers have a factor that
+// small. Returns whether what is left is then 1 or prime.
+bool divide_first_block(const search_path& path, factor_table& table, std::int32_t& count,
+                        std::uint32_t& rest)
+{
+	if (path.first_block != nullptr) {
+		// The rows come at once, in order; one whose square is past what
+		// is left can only be what is left.
+		for (std::uint64_t dividing = path.first_block(rest); dividing != 0; dividing &= dividing - 1) {
+			const auto row = static_cast<std::size_t>(std::countr_zero(dividing));
+			if (!below_root(row, rest)) {
+				return true;
+			}
+			divide_out(table, count, rest, row);
+		}
+		return !below_root(primes::block_rows, rest);
+	}
+	for (std::size_t from = 0;;) {
+		const std::size_t row = path.search(rest, from, primes::block_rows);
+		if (row == primes::row_count) {
+			return !below_root(primes::block_rows, rest);
+		}
+		if (!below_root(row, rest)) {
+			return true; // the search looked past the root and found rest itself
+		}
+		divide_out(table, count, rest, row);
+		from = row + 1;
+	}
+}
+
+// Returns the first row from `from` on whose prime divides rest, an odd
+// number with no prime factor below `from`'s, or row_count where rest is
+// 1 or prime; a rest whose search would be long is tested for primality,
+// beside the search where the path can, before it where not.
+std::size_t next_row(const search_path& path, std::uint32_t rest, std::size_t from)
+{
+	if (!worth_testing(path, from, rest)) {
+		return path.search(rest, from, primes::row_count);
+	}
+	if (path.search_testing == nullptr) {
+		return is_prime(rest) ? primes::row_count : path.search(rest, from, primes::row_count);
+	}
+	const std::size_t row = path.search_testing(rest, from);
+	return row == primes::row_count && is_base2_pseudoprime(rest) ? path.search(rest, from, primes::row_count)
+	                                                              : row;
+}
+
 } // namespace
 
 std::span<const search_path> search_paths()
@@ -296,43 +280,14 @@ std::int32_t factor_on(const search_path& path, std::int32_t query_value, factor
 	table.exponents[static_cast<std::size_t>(count) + 1] = twos;
 	count += twos > 0 ? 1 : 0;
 	rest >>= twos;
-	std::size_t from = 0;
-	std::size_t to = primes::block_rows;
-	if (path.first_block != nullptr) {
-		// The first block's rows are taken at once, in order; one whose square is
-		// past what is left can only be what is left, the prime that ends
-		// the table. The loop then starts as after a search of them that
-		// found nothing more.
-		for (std::uint64_t dividing = path.first_block(rest); dividing != 0; dividing &= dividing - 1) {
-			const auto row = static_cast<std::size_t>(std::countr_zero(dividing));
-			if (!below_root(row, rest)) {
-				break;
-			}
-			divide_out(table, count, rest, row);
-		}
-		from = primes::block_rows;
-	}
-	for (;;) {
-		const std::size_t row = from < to ? path.search(rest, from, to) : primes::row_count;
-		if (row == primes::row_count) {
-			// No prime below `to` and up to the square root divides rest.
-			if (to == primes::row_count || !below_root(to, rest)) {
+	if (!divide_first_block(path, table, count, rest)) {
+		for (std::size_t from = primes::block_rows;;) {
+			const std::size_t row = next_row(path, rest, from);
+			if (row == primes::row_count || !below_root(row, rest)) {
 				break; // rest is 1 or prime
 			}
-			from = std::max(from, to); // a search step may have run past `to` already
-			to = primes::row_count;
-			if (worth_testing(path, from, rest) && is_prime(rest)) {
-				break;
-			}
-			continue;
-		}
-		if (!below_root(row, rest)) {
-			break; // the search looked past the root and found rest itself
-		}
-		divide_out(table, count, rest, row);
-		from = row + 1;
-		if (to == primes::row_count && worth_testing(path, from, rest) && is_prime(rest)) {
-			break; // past the first block, what is left after a division is tested too
+			divide_out(table, count, rest, row);
+			from = row + 1;
 		}
 	}
 

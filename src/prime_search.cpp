@@ -6,12 +6,18 @@
 // first prime of the step is at most the square root of the number and
 // below the row to stop at; only a step with a hit is looked at row by
 // row. The table is padded for the last block.
+//
+// The AVX2 and AVX-512 searches also run beside the primality test, a
+// squaring to a block or two, in one loop: the test's multiplications
+// wait on one another and leave the vector units idle, so the CPU
+// overlaps the two, and the loop ends with whichever answers first.
 #include "prime_search.hpp"
 
 #include <bit>
 #include <cmath>
 
 #include "prime_table.hpp"
+#include "prime_test.hpp"
 
 #if defined(SOINSU_SEARCH_SSE2)
 #include <immintrin.h>
@@ -25,6 +31,14 @@
 namespace soinsu::primes {
 
 namespace {
+
+// The blocks a search beside the primality test takes a squaring: about
+// as many as the CPU runs in the squaring's chain of multiplications, so
+// that neither waits for the other. One more (2 for AVX2, 3 for AVX-512)
+// made the products of two primes 16 % faster and the primes 5 to 9 %
+// slower: their time is the test's alone, and the extra blocks delay it.
+[[maybe_unused]] constexpr int avx2_blocks_per_squaring = 1;
+[[maybe_unused]] constexpr int avx512_blocks_per_squaring = 2;
 
 // Returns whether the step starting at row may hold a divisor of n that
 // the search must find.
@@ -156,6 +170,21 @@ __attribute__((target("avx2"))) inline std::uint64_t dividing_in_block_avx2(__m2
 	return dividing_in_32_avx2(n, row) | dividing_in_32_avx2(n, row + 32) << 32;
 }
 
+// Returns whether a prime of the 64 rows from row, which share a limit,
+// may divide n: the least of their products against that limit. A
+// product at most the limit is a divisor's, and every divisor's is.
+__attribute__((target("avx2"))) inline bool block_may_divide_avx2(__m256i n, std::size_t row)
+{
+	const auto* inverse = reinterpret_cast<const __m256i*>(table.inverse.data() + row);
+	__m256i least = _mm256_mullo_epi32(n, _mm256_load_si256(inverse));
+	for (int vector = 1; vector < 8; ++vector) {
+		least = _mm256_min_epu32(least, _mm256_mullo_epi32(n, _mm256_load_si256(inverse + vector)));
+	}
+	const __m256i limit = _mm256_set1_epi32(static_cast<int>(table.block_limit[row / group_rows]));
+	const __m256i hits = _mm256_cmpeq_epi32(_mm256_min_epu32(least, limit), least);
+	return _mm256_testz_si256(hits, hits) == 0;
+}
+
 } // namespace
 
 __attribute__((target("avx2"))) std::uint64_t first_block_avx2(std::uint32_t n)
@@ -173,21 +202,36 @@ __attribute__((target("avx2"))) std::size_t search_avx2(std::uint32_t n, std::si
 			return row + static_cast<std::size_t>(std::countr_zero(mask));
 		}
 	}
-	// Then the least of a block's 64 products against the block's limit:
-	// a product at most that is a divisor's, and every divisor's is.
 	for (; row < to && within_group_root(n, row); row += block_rows) {
-		const auto* inverse = reinterpret_cast<const __m256i*>(table.inverse.data() + row);
-		__m256i least = _mm256_mullo_epi32(lanes, _mm256_load_si256(inverse));
-		for (int vector = 1; vector < 8; ++vector) {
-			least = _mm256_min_epu32(least, _mm256_mullo_epi32(lanes, _mm256_load_si256(inverse + vector)));
-		}
-		const __m256i limit = _mm256_set1_epi32(static_cast<int>(table.block_limit[row / group_rows]));
-		const __m256i hits = _mm256_cmpeq_epi32(_mm256_min_epu32(least, limit), least);
-		if (_mm256_testz_si256(hits, hits) == 0) {
+		if (block_may_divide_avx2(lanes, row)) {
 			return row + static_cast<std::size_t>(std::countr_zero(dividing_in_block_avx2(lanes, row)));
 		}
 	}
 	return row_count;
+}
+
+__attribute__((target("avx2"))) std::size_t search_testing_avx2(std::uint32_t n, std::size_t from)
+{
+	strong_test<keeping::beside_search> test(n);
+	const __m256i lanes = _mm256_set1_epi32(static_cast<int>(n));
+	std::size_t row = from / group_rows * group_rows;
+	for (; row < first_shared_block * group_rows && within_group_root(n, row); row += 32) {
+		if (const std::uint64_t mask = dividing_in_32_avx2(lanes, row); mask != 0) {
+			return row + static_cast<std::size_t>(std::countr_zero(mask));
+		}
+	}
+	while (test.squaring_left()) {
+		test.square_in_bit();
+		for (int block = 0; block < avx2_blocks_per_squaring; ++block, row += block_rows) {
+			if (!within_group_root(n, row)) {
+				return row_count;
+			}
+			if (block_may_divide_avx2(lanes, row)) {
+				return row + static_cast<std::size_t>(std::countr_zero(dividing_in_block_avx2(lanes, row)));
+			}
+		}
+	}
+	return test.passes() ? row_count : search_avx2(n, row, row_count);
 }
 
 #endif
@@ -218,6 +262,19 @@ __attribute__((target("avx512f"))) inline std::uint64_t dividing_in_block_avx512
 	       std::uint64_t{divides_avx512(n, row + 48)} << 48;
 }
 
+// Returns whether a prime of the 64 rows from row, which share a limit,
+// may divide n, as block_may_divide_avx2 does.
+__attribute__((target("avx512f"))) inline bool block_may_divide_avx512(__m512i n, std::size_t row)
+{
+	const std::uint32_t* inverse = table.inverse.data() + row;
+	const __m512i least = lesser(lesser(_mm512_mullo_epi32(n, _mm512_load_si512(inverse)),
+	                                    _mm512_mullo_epi32(n, _mm512_load_si512(inverse + 16))),
+	                             lesser(_mm512_mullo_epi32(n, _mm512_load_si512(inverse + 32)),
+	                                    _mm512_mullo_epi32(n, _mm512_load_si512(inverse + 48))));
+	const __m512i limit = _mm512_set1_epi32(static_cast<int>(table.block_limit[row / group_rows]));
+	return _mm512_cmple_epu32_mask(least, limit) != 0;
+}
+
 } // namespace
 
 __attribute__((target("avx512f"))) std::uint64_t first_block_avx512(std::uint32_t n)
@@ -237,20 +294,36 @@ __attribute__((target("avx512f"))) std::size_t search_avx512(std::uint32_t n, st
 			return row + static_cast<std::size_t>(std::countr_zero(mask));
 		}
 	}
-	// Then the least of a block's 64 products against the block's limit:
-	// a product at most that is a divisor's, and every divisor's is.
 	for (; row < to && within_group_root(n, row); row += block_rows) {
-		const std::uint32_t* inverse = table.inverse.data() + row;
-		const __m512i least = lesser(lesser(_mm512_mullo_epi32(lanes, _mm512_load_si512(inverse)),
-		                                    _mm512_mullo_epi32(lanes, _mm512_load_si512(inverse + 16))),
-		                             lesser(_mm512_mullo_epi32(lanes, _mm512_load_si512(inverse + 32)),
-		                                    _mm512_mullo_epi32(lanes, _mm512_load_si512(inverse + 48))));
-		const __m512i limit = _mm512_set1_epi32(static_cast<int>(table.block_limit[row / group_rows]));
-		if (_mm512_cmple_epu32_mask(least, limit) != 0) {
+		if (block_may_divide_avx512(lanes, row)) {
 			return row + static_cast<std::size_t>(std::countr_zero(dividing_in_block_avx512(lanes, row)));
 		}
 	}
 	return row_count;
+}
+
+__attribute__((target("avx512f"))) std::size_t search_testing_avx512(std::uint32_t n, std::size_t from)
+{
+	strong_test<keeping::beside_search> test(n);
+	const __m512i lanes = _mm512_set1_epi32(static_cast<int>(n));
+	std::size_t row = from / group_rows * group_rows;
+	for (; row < first_shared_block * group_rows && within_group_root(n, row); row += block_rows) {
+		if (const std::uint64_t mask = dividing_in_block_avx512(lanes, row); mask != 0) {
+			return row + static_cast<std::size_t>(std::countr_zero(mask));
+		}
+	}
+	while (test.squaring_left()) {
+		test.square_in_bit();
+		for (int block = 0; block < avx512_blocks_per_squaring; ++block, row += block_rows) {
+			if (!within_group_root(n, row)) {
+				return row_count;
+			}
+			if (block_may_divide_avx512(lanes, row)) {
+				return row + static_cast<std::size_t>(std::countr_zero(dividing_in_block_avx512(lanes, row)));
+			}
+		}
+	}
+	return test.passes() ? row_count : search_avx512(n, row, row_count);
 }
 
 #endif

@@ -41,14 +41,19 @@ std::size_t search_sse2(std::uint32_t n, std::size_t from, std::size_t to);
 // The widest paths take the first block at once: each of these returns the
 // bits of the rows below block_rows whose primes divide n, and its search
 // starts at block_rows or later. Rows below `from` are read too, for
-// their primes divide nothing left.
+// their primes divide nothing left. Their searches also run beside the
+// strong test of n to the base 2 (an odd n above 1): each such search
+// returns what the search to the end of the table returns, or row_count
+// as soon as n passes the test, which a few composites do too.
 #ifdef SOINSU_SEARCH_AVX2
 std::uint64_t first_block_avx2(std::uint32_t n);                            // only where the CPU has AVX2
 std::size_t search_avx2(std::uint32_t n, std::size_t from, std::size_t to); // from block_rows on
+std::size_t search_testing_avx2(std::uint32_t n, std::size_t from);
 #endif
 #ifdef SOINSU_SEARCH_AVX512
 std::uint64_t first_block_avx512(std::uint32_t n);                            // only with AVX-512 F
 std::size_t search_avx512(std::uint32_t n, std::size_t from, std::size_t to); // from block_rows on
+std::size_t search_testing_avx512(std::uint32_t n, std::size_t from);
 #endif
 #ifdef SOINSU_SEARCH_NEON
 std::size_t search_neon(std::uint32_t n, std::size_t from, std::size_t to);

@@ -48,6 +48,11 @@ struct search_path {
 	// The bits of the first block's 64 rows whose primes divide n, all at
 	// once; nullptr where the search takes those rows too.
 	std::uint64_t (*first_block)(std::uint32_t n);
+	// The search to the table's end with the primality test of n beside it
+	// (odd n, above 1), step for step; it returns row_count as soon as n
+	// passes the test, a few composites among them. nullptr where the
+	// test goes before the search instead.
+	std::size_t (*search_testing)(std::uint32_t n, std::size_t from);
 };
 
 // Every path for this kind of CPU, narrowest first, whether this build has

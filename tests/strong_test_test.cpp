@@ -35,21 +35,31 @@ bool passes_plainly(std::uint32_t n)
 	return x == n - 1;
 }
 
-template <typename Test> class StrongTest : public testing::Test {
+// Returns whether odd n passes the test kept as `how` says.
+template <keeping how> bool passes(std::uint32_t n)
+{
+	strong_test<how> test(n);
+	while (test.squaring_left()) {
+		test.square_in_bit();
+	}
+	return test.passes();
+}
+
+struct form {
+	const char* name;
+	bool (*passes)(std::uint32_t n);
 };
 
-using forms = testing::Types<strong_test<keeping::alone>, strong_test<keeping::beside_search>>;
-TYPED_TEST_SUITE(StrongTest, forms);
+constexpr form forms[] = {{"alone", passes<keeping::alone>},
+                          {"beside_search", passes<keeping::beside_search>}};
 
-TYPED_TEST(StrongTest, AgreesWithThePlainTest)
+class StrongTest : public testing::TestWithParam<form> {};
+
+TEST_P(StrongTest, AgreesWithThePlainTest)
 {
 	std::vector<std::string> differing;
 	const auto check = [&](std::uint32_t n) {
-		TypeParam test(n);
-		while (test.squaring_left()) {
-			test.square_in_bit();
-		}
-		if (test.passes() != passes_plainly(n) && differing.size() < 10) {
+		if (GetParam().passes(n) != passes_plainly(n) && differing.size() < 10) {
 			differing.push_back(std::to_string(n));
 		}
 	};
@@ -61,6 +71,15 @@ TYPED_TEST(StrongTest, AgreesWithThePlainTest)
 	}
 	EXPECT_EQ(differing, std::vector<std::string>{});
 }
+
+struct by_form_name {
+	std::string operator()(const testing::TestParamInfo<form>& info) const
+	{
+		return info.param.name;
+	}
+};
+
+INSTANTIATE_TEST_SUITE_P(Forms, StrongTest, testing::ValuesIn(forms), by_form_name{});
 
 } // namespace
 } // namespace soinsu::primes

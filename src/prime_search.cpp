@@ -35,8 +35,9 @@ namespace {
 // The blocks a search beside the primality test takes a squaring: about
 // as many as the CPU runs in the squaring's chain of multiplications, so
 // that neither waits for the other. One more (2 for AVX2, 3 for AVX-512)
-// made the products of two primes 16 % faster and the primes 5 to 9 %
-// slower: their time is the test's alone, and the extra blocks delay it.
+// made the products of two primes 17 % faster and the primes 6 to 7 %
+// slower, 0.046 to 0.048 of GNU factor's time: a prime's time is the
+// test's alone, and the extra blocks delay it.
 [[maybe_unused]] constexpr int avx2_blocks_per_squaring = 1;
 [[maybe_unused]] constexpr int avx512_blocks_per_squaring = 2;
 

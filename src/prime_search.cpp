@@ -32,15 +32,6 @@ namespace soinsu::primes {
 
 namespace {
 
-// The blocks a search beside the primality test takes a squaring: about
-// as many as the CPU runs in the squaring's chain of multiplications, so
-// that neither waits for the other. One more (2 for AVX2, 3 for AVX-512)
-// made the products of two primes 17 % faster and the primes 6 to 7 %
-// slower, 0.046 to 0.048 of GNU factor's time: a prime's time is the
-// test's alone, and the extra blocks delay it.
-[[maybe_unused]] constexpr int avx2_blocks_per_squaring = 1;
-[[maybe_unused]] constexpr int avx512_blocks_per_squaring = 2;
-
 // Returns whether the step starting at row may hold a divisor of n that
 // the search must find.
 inline bool within_root(std::uint32_t n, std::size_t row)
@@ -141,6 +132,14 @@ std::size_t search_sse2(std::uint32_t n, std::size_t from, std::size_t to)
 
 namespace {
 
+// The blocks a search beside the primality test takes a squaring: about
+// as many as the CPU runs in the squaring's chain of multiplications, so
+// that neither waits for the other. One more (2 for AVX2, 3 for AVX-512)
+// made the products of two primes 17 % faster and the primes 6 to 7 %
+// slower, 0.046 to 0.048 of GNU factor's time: a prime's time is the
+// test's alone, and the extra blocks delay it.
+constexpr int avx2_blocks_per_squaring = 1;
+
 // Returns a vector with every bit set in the lanes whose prime divides n,
 // each lane against its own limit.
 __attribute__((target("avx2"))) inline __m256i divides_avx2(__m256i n, std::size_t row)
@@ -240,6 +239,10 @@ __attribute__((target("avx2"))) std::size_t search_testing_avx2(std::uint32_t n,
 #ifdef SOINSU_SEARCH_AVX512
 
 namespace {
+
+// A block of AVX-512 takes half the time of one of AVX2 (see
+// avx2_blocks_per_squaring).
+constexpr int avx512_blocks_per_squaring = 2;
 
 __attribute__((target("avx512f"))) inline __mmask16 divides_avx512(__m512i n, std::size_t row)
 {

@@ -106,10 +106,7 @@ public:
 	void square_in_bit()
 	{
 		--bits_left_;
-		power_ = m_.square(power_, ((odd_ >> bits_left_) & 1U) != 0);
-		if constexpr (how == keeping::alone) {
-			one_ = m_.square(one_, false);
-		}
+		square(((odd_ >> bits_left_) & 1U) != 0);
 	}
 
 	// Returns whether n passes, every bit of the exponent squared in: the
@@ -119,16 +116,23 @@ public:
 	{
 		bool passes = power_ == one_ || power_ + one_ == m_.n;
 		for (int squarings = 1; squarings < twos_ && !passes && power_ != one_; ++squarings) {
-			power_ = m_.square(power_, false);
-			if constexpr (how == keeping::alone) {
-				one_ = m_.square(one_, false);
-			}
+			square(false);
 			passes = power_ + one_ == m_.n;
 		}
 		return passes;
 	}
 
 private:
+	// Squares the power, doubled or not, and what stands for 1 with it
+	// where that is a power of R that the squarings change.
+	void square(bool doubled)
+	{
+		power_ = m_.square(power_, doubled);
+		if constexpr (how == keeping::alone) {
+			one_ = m_.square(one_, false);
+		}
+	}
+
 	// Returns 2 to the first bits of odd, times one_, modulo n.
 	std::uint64_t first_power(std::uint32_t n) const
 	{

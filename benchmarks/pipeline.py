@@ -1,6 +1,6 @@
 """Whole-program benchmark: the three number sets through pipes.
 
-Usage: pipeline.py SOINSU REPLAY_OUTPUT BENCH_FACTORIZE [--repeat N] [--bulk N]
+Usage: pipeline.py SOINSU REPLAY_OUTPUT BENCH_FACTORIZE [--repeat N] [--bulk N] [--min-time SECONDS]
 
 The sets are those of bench_factorize, which writes them: the 1000 largest
 primes below 2^31, 1000 products of two primes near 46341, and 20000
@@ -164,13 +164,13 @@ def bulk_runs(soinsu, numbers, runs, count):
         )
 
 
-def core_times(bench_factorize):
-    """bench_factorize's seconds per number on each set, by path."""
-    result = subprocess.run(
-        [bench_factorize, "--benchmark_filter=^factorize/", "--benchmark_format=json", "--versus-factor=0"],
-        check=True,
-        capture_output=True,
-    )
+def core_times(bench_factorize, min_time):
+    """bench_factorize's seconds per number on each set, by path, each
+    measured for min_time seconds at least (None: the benchmark's own)."""
+    argv = [bench_factorize, "--benchmark_filter=^factorize/", "--benchmark_format=json", "--versus-factor=0"]
+    if min_time is not None:
+        argv.append(f"--benchmark_min_time={min_time}")
+    result = subprocess.run(argv, check=True, capture_output=True)
     times = {}
     for benchmark in json.loads(result.stdout)["benchmarks"]:
         _, path, name = benchmark["name"].split("/")
@@ -186,6 +186,7 @@ def main():
     parser.add_argument("bench_factorize")
     parser.add_argument("--repeat", type=int, default=5)
     parser.add_argument("--bulk", type=int, default=200000, help="random numbers in the bulk runs")
+    parser.add_argument("--min-time", type=float, help="the least seconds of each benchmark of the core")
     args = parser.parse_args()
 
     with tempfile.TemporaryDirectory() as scratch:
@@ -216,7 +217,7 @@ def main():
                 f" {peak / 1024:6.2f}MiB"
             )
 
-        core = core_times(args.bench_factorize)
+        core = core_times(args.bench_factorize, args.min_time)
         startup_s, _, _ = best(args.repeat, lambda: piped_run(["factor"], b"1\n"))
         gnu = {}
         for name in SETS:

@@ -14,6 +14,7 @@ With --node-command, SOINSU is the WebAssembly build as a command of its
 own, as npm installs it.
 """
 
+import concurrent.futures
 import locale as pylocale
 import os
 import pathlib
@@ -355,18 +356,31 @@ class ChineseAndJapaneseSets(unittest.TestCase):
         english = [f"soinsu: '{a}' is not a whole number from 1 to 2147483647\n".encode() for a in arguments]
         japanese = [f"soinsu: '{a}' は 1 から 2147483647 までの整数ではありません\n" for a in arguments]
         env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k not in ("LANG", "LANGUAGE")}
-        for name in self.LOCALES:
-            with self.subTest(locale=name):
-                convert = charset_tables.Converter(name.split(".")[1])
-                expected = [convert(line) or plain for line, plain in zip(japanese, english)]
-                result = subprocess.run(COMMAND + arguments, stdin=subprocess.DEVNULL, capture_output=True,
-                                        env=dict(env, LANG=name, LANGUAGE="ja"), timeout=120)
-                self.assertEqual((result.returncode, result.stdout), (1, b""))
-                at = 0
-                for argument, line in zip(arguments, expected):
-                    self.assertEqual(result.stderr[at : at + len(line)], line, f"U+{ord(argument[1]):04X}")
-                    at += len(line)
-                self.assertEqual(result.stderr[at:], b"")
+
+        def refused(name):
+            return subprocess.run(COMMAND + arguments, stdin=subprocess.DEVNULL, capture_output=True,
+                                  env=dict(env, LANG=name, LANGUAGE="ja"), timeout=120)
+
+        # The programs run while the expected lines are converted.
+        with concurrent.futures.ThreadPoolExecutor(max_workers=2) as runs:
+            results = [runs.submit(refused, name) for name in self.LOCALES]
+            for name, running in zip(self.LOCALES, results):
+                with self.subTest(locale=name):
+                    convert = charset_tables.Converter(name.split(".")[1])
+                    expected = [convert(line) or plain for line, plain in zip(japanese, english)]
+                    self.check_refused(arguments, expected, running.result())
+
+    def check_refused(self, arguments, expected, result):
+        """Holds result, a run refusing every argument, to the expected lines."""
+        self.assertEqual((result.returncode, result.stdout), (1, b""))
+        if result.stderr == b"".join(expected):
+            return
+        # Which line differs, named by its character.
+        at = 0
+        for argument, line in zip(arguments, expected):
+            self.assertEqual(result.stderr[at : at + len(line)], line, f"U+{ord(argument[1]):04X}")
+            at += len(line)
+        self.assertEqual(result.stderr[at:], b"")
 
 
 if __name__ == "__main__":

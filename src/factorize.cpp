@@ -16,13 +16,12 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cmath>
 #include <iterator>
 
 #include "base2_pseudoprimes.hpp"
 #include "prime_search.hpp"
 #include "prime_table.hpp"
-#include "prime_test.hpp"
+#include "probable_prime.hpp"
 
 namespace soinsu {
 
@@ -31,14 +30,6 @@ void clear_factor_table(factor_table& table)
 	table.count = 0;
 	table.primes[0] = 1;
 	table.exponents[0] = 1;
-}
-
-std::int32_t divisor_bound(std::int32_t query_value)
-{
-	// The square root of a double is correctly rounded, and below 2^31 no
-	// integer square lies close enough to a non-square for the floor to
-	// come out wrong.
-	return static_cast<std::int32_t>(std::sqrt(static_cast<double>(query_value)));
 }
 
 namespace {
@@ -61,17 +52,21 @@ bool cpu_has_avx512f()
 
 // The one table of paths: what a path is called, what it needs, and how it
 // searches. A path this build lacks has no search function. The figure
-// after the CPU's check is measured on the benchmark's three sets: the
-// primality test takes about 0.06 us, in which the plain loop searches
-// some 200 rows and AVX-512 some 5000. The widest paths run the test
-// beside their search, where it costs little, yet only on what would
-// take some 4096 rows: a large rest more often has a factor the search
-// meets early than it is prime, and beside the test the search is slower
-// (2048 rows or 1024 made the random values 4 to 15 % slower, the primes
-// and the products of two primes no faster). The NEON and WebAssembly
-// figures were set when the primality test was the strong test to the
-// bases 2, 7 and 61, three times as slow as this one, and have not been
-// measured again since.
+// after the CPU's check, rows_before_test, is measured on the benchmark's
+// three sets, starting from the rows the path searches in the time of one
+// primality test, about 0.06 us: some 200 for the plain loop, some 5000
+// for AVX-512. The widest paths race the test against their search,
+// where it costs little, yet only on what would take some 4096 rows: a
+// large rest more often has a factor the search meets early than it is
+// prime, and beside the test the search is slower (2048 rows or 1024
+// made the random values 4 to 15 % slower, the primes and the products of
+// two primes no faster). The NEON and WebAssembly figures were measured
+// when the test was the strong test to the bases 2, 7 and 61, three times
+// as slow as this one, on the hardware and browsers that run them. They
+// stay until they can be measured so again: here qemu translates NEON,
+// and a WebAssembly figure from node's engine on this CPU need not hold
+// in the browsers that run the page; a threshold off by a factor of
+// three costs time, never an answer.
 constexpr search_path paths[] = {
     {"portable", nullptr, primes::search_portable, nullptr, 256, nullptr, nullptr},
 #if defined(__x86_64__)
@@ -82,13 +77,13 @@ constexpr search_path paths[] = {
 #endif
 #ifdef SOINSU_SEARCH_AVX2
     {"avx2", "AVX2", primes::search_avx2, cpu_has_avx2, 4096, primes::first_block_avx2,
-     primes::search_testing_avx2},
+     primes::search_racing_avx2},
 #else
     {"avx2", "AVX2", nullptr, nullptr, 0, nullptr, nullptr},
 #endif
 #ifdef SOINSU_SEARCH_AVX512
     {"avx512", "AVX-512F", primes::search_avx512, cpu_has_avx512f, 4096, primes::first_block_avx512,
-     primes::search_testing_avx512},
+     primes::search_racing_avx512},
 #else
     {"avx512", "AVX-512F", nullptr, nullptr, 0, nullptr, nullptr},
 #endif
@@ -157,17 +152,11 @@ bool is_prime(std::uint32_t n)
 	return test.passes() && !is_base2_pseudoprime(n);
 }
 
-// Returns whether row's prime is at most the square root of n.
-bool below_root(std::size_t row, std::uint32_t n)
-{
-	return primes::table.prime[row] * primes::table.prime[row] <= n;
-}
-
-// Returns whether the search from `from` on would have to look at more rows
-// than the primality test of n would take the time of; then n is tested.
+// Returns whether the search from `from` on has more rows ahead of it below
+// the root of n than the path's threshold; then n is tested.
 bool worth_testing(const search_path& path, std::size_t from, std::uint32_t n)
 {
-	return below_root(std::min(from + path.rows_per_test, primes::odd_prime_count - 1), n);
+	return primes::within_root(std::min(from + path.rows_before_test, primes::odd_prime_count - 1), n);
 }
 
 // Opens the row after the last one, count, for prime; the count is kept
@@ -206,19 +195,19 @@ bool divide_first_block(const search_path& path, factor_table& table, std::int32
 		// is left can only be what is left.
 		for (std::uint64_t dividing = path.first_block(rest); dividing != 0; dividing &= dividing - 1) {
 			const auto row = static_cast<std::size_t>(std::countr_zero(dividing));
-			if (!below_root(row, rest)) {
+			if (!primes::within_root(row, rest)) {
 				return true;
 			}
 			divide_out(table, count, rest, row);
 		}
-		return !below_root(primes::block_rows, rest);
+		return !primes::within_root(primes::block_rows, rest);
 	}
 	for (std::size_t from = 0;;) {
 		const std::size_t row = path.search(rest, from, primes::block_rows);
 		if (row == primes::row_count) {
-			return !below_root(primes::block_rows, rest);
+			return !primes::within_root(primes::block_rows, rest);
 		}
-		if (!below_root(row, rest)) {
+		if (!primes::within_root(row, rest)) {
 			return true; // the search looked past the root and found rest itself
 		}
 		divide_out(table, count, rest, row);
@@ -235,10 +224,10 @@ std::size_t next_row(const search_path& path, std::uint32_t rest, std::size_t fr
 	if (!worth_testing(path, from, rest)) {
 		return path.search(rest, from, primes::row_count);
 	}
-	if (path.search_testing == nullptr) {
+	if (path.search_racing == nullptr) {
 		return is_prime(rest) ? primes::row_count : path.search(rest, from, primes::row_count);
 	}
-	const std::size_t row = path.search_testing(rest, from);
+	const std::size_t row = path.search_racing(rest, from);
 	return row == primes::row_count && is_base2_pseudoprime(rest) ? path.search(rest, from, primes::row_count)
 	                                                              : row;
 }
@@ -283,7 +272,7 @@ std::int32_t factor_on(const search_path& path, std::int32_t query_value, factor
 	if (!divide_first_block(path, table, count, rest)) {
 		for (std::size_t from = primes::block_rows;;) {
 			const std::size_t row = next_row(path, rest, from);
-			if (row == primes::row_count || !below_root(row, rest)) {
+			if (row == primes::row_count || !primes::within_root(row, rest)) {
 				break; // rest is 1 or prime
 			}
 			divide_out(table, count, rest, row);

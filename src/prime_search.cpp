@@ -7,17 +7,22 @@
 // below the row to stop at; only a step with a hit is looked at row by
 // row. The table is padded for the last block.
 //
-// The AVX2 and AVX-512 searches also run beside the primality test, a
-// squaring to a block or two, in one loop: the test's multiplications
-// wait on one another and leave the vector units idle, so the CPU
-// overlaps the two, and the loop ends with whichever answers first.
+// The AVX2 and AVX-512 searches also race the primality test, a squaring
+// to a block or two, in one loop: the test's multiplications wait on one
+// another and leave the vector units idle, so the CPU overlaps the two,
+// and the loop ends with whichever answers first.
+//
+// Each shape of loop is written once, as a template over a kernel: a small
+// type per instruction set that holds the number in every lane and tests
+// rows with it. The 128-bit sets share one loop, AVX2 and AVX-512
+// another; each kernel is compiled for its own instruction set, and the
+// loop around it is inlined into a function compiled for that set too.
 #include "prime_search.hpp"
 
 #include <bit>
-#include <cmath>
 
 #include "prime_table.hpp"
-#include "prime_test.hpp"
+#include "probable_prime.hpp"
 
 #if defined(SOINSU_SEARCH_SSE2)
 #include <immintrin.h>
@@ -32,15 +37,9 @@ namespace soinsu::primes {
 
 namespace {
 
-// Returns whether the step starting at row may hold a divisor of n that
-// the search must find.
-inline bool within_root(std::uint32_t n, std::size_t row)
-{
-	return table.prime[row] * table.prime[row] <= n;
-}
-
 #ifdef SOINSU_SEARCH_AVX2
-// The same for the group that starts at row, a multiple of group_rows.
+// Returns whether the group that starts at row, a multiple of group_rows,
+// may hold a divisor of n that the search must find.
 inline bool within_group_root(std::uint32_t n, std::size_t row)
 {
 	return table.group_square[row / group_rows] <= n;
@@ -63,16 +62,29 @@ inline std::size_t first_dividing(std::uint32_t n, std::size_t row)
 	return row;
 }
 
+// The search of the 128-bit sets: 16 rows a step, while the step's first
+// prime is within the root; kernel.may_divide(row) tells whether a prime
+// of the 16 rows from row divides the number.
+template <class kernel_type>
+[[gnu::always_inline]] inline std::size_t search_by_16(const kernel_type& kernel, std::uint32_t n,
+                                                       std::size_t from, std::size_t to)
+{
+	for (std::size_t row = from; row < to && within_root(row, n); row += 16) {
+		if (kernel.may_divide(row)) {
+			return first_dividing(n, row);
+		}
+	}
+	return row_count;
+}
+
 } // namespace
 
 std::size_t search_portable(std::uint32_t n, std::size_t from, std::size_t to)
 {
-	// One comparison with the root, not a square, per step; the square
-	// root of a double is exact enough below 2^32 for its floor to be
-	// right. The four tests of a step do not depend on one another, so
-	// the CPU runs them side by side, and the bitwise or keeps them free
-	// of branches.
-	const auto root = static_cast<std::uint32_t>(std::sqrt(static_cast<double>(n)));
+	// One comparison with the root, not a square, per step. The four
+	// tests of a step do not depend on one another, so the CPU runs them
+	// side by side, and the bitwise or keeps them free of branches.
+	const std::uint32_t root = floor_root(n);
 	for (std::size_t row = from; row < to && table.prime[row] <= root; row += 4) {
 		if ((static_cast<unsigned>(divides(n, row)) | static_cast<unsigned>(divides(n, row + 1)) |
 		     static_cast<unsigned>(divides(n, row + 2)) | static_cast<unsigned>(divides(n, row + 3))) != 0) {
@@ -98,32 +110,39 @@ inline __m128i multiply_low(__m128i n, __m128i inverse)
 	                          _mm_shuffle_epi32(odd, _MM_SHUFFLE(0, 0, 2, 0)));
 }
 
-// Returns every bit set in the lanes whose prime does not divide n.
-inline __m128i above_sse2(__m128i n, std::size_t row)
-{
-	// SSE2 compares signed lanes only: flipping the top bit of both sides
-	// turns the unsigned comparison into a signed one.
-	const __m128i flip = _mm_set1_epi32(INT32_MIN);
-	const auto* inverse = reinterpret_cast<const __m128i*>(table.inverse.data() + row);
-	const auto* limit = reinterpret_cast<const __m128i*>(table.limit.data() + row);
-	const __m128i product = _mm_xor_si128(multiply_low(n, _mm_loadu_si128(inverse)), flip);
-	return _mm_cmpgt_epi32(product, _mm_xor_si128(_mm_loadu_si128(limit), flip));
-}
+struct sse2_kernel {
+	__m128i lanes;
+
+	explicit sse2_kernel(std::uint32_t n) : lanes(_mm_set1_epi32(static_cast<int>(n)))
+	{
+	}
+
+	// Returns every bit set in the 4 lanes from row whose prime does not
+	// divide n.
+	__m128i above(std::size_t row) const
+	{
+		// SSE2 compares signed lanes only: flipping the top bit of both
+		// sides turns the unsigned comparison into a signed one.
+		const __m128i flip = _mm_set1_epi32(INT32_MIN);
+		const auto* inverse = reinterpret_cast<const __m128i*>(table.inverse.data() + row);
+		const auto* limit = reinterpret_cast<const __m128i*>(table.limit.data() + row);
+		const __m128i product = _mm_xor_si128(multiply_low(lanes, _mm_loadu_si128(inverse)), flip);
+		return _mm_cmpgt_epi32(product, _mm_xor_si128(_mm_loadu_si128(limit), flip));
+	}
+
+	bool may_divide(std::size_t row) const
+	{
+		const __m128i none = _mm_and_si128(_mm_and_si128(above(row), above(row + 4)),
+		                                   _mm_and_si128(above(row + 8), above(row + 12)));
+		return _mm_movemask_epi8(none) != 0xFFFF;
+	}
+};
 
 } // namespace
 
 std::size_t search_sse2(std::uint32_t n, std::size_t from, std::size_t to)
 {
-	const __m128i lanes = _mm_set1_epi32(static_cast<int>(n));
-	for (std::size_t row = from; row < to && within_root(n, row); row += 16) {
-		const __m128i none =
-		    _mm_and_si128(_mm_and_si128(above_sse2(lanes, row), above_sse2(lanes, row + 4)),
-		                  _mm_and_si128(above_sse2(lanes, row + 8), above_sse2(lanes, row + 12)));
-		if (_mm_movemask_epi8(none) != 0xFFFF) {
-			return first_dividing(n, row);
-		}
-	}
-	return row_count;
+	return search_by_16(sse2_kernel(n), n, from, to);
 }
 
 #endif
@@ -132,23 +151,81 @@ std::size_t search_sse2(std::uint32_t n, std::size_t from, std::size_t to)
 
 namespace {
 
-// The blocks a search beside the primality test takes a squaring: about
-// as many as the CPU runs in the squaring's chain of multiplications, so
-// that neither waits for the other. One more (2 for AVX2, 3 for AVX-512)
-// made the products of two primes 17 % faster and the primes 6 to 7 %
-// slower, 0.046 to 0.048 of GNU factor's time: a prime's time is the
-// test's alone, and the extra blocks delay it.
-constexpr int avx2_blocks_per_squaring = 1;
+// The searches of AVX2 and AVX-512. Until the blocks share a limit, a
+// step of kernel_type::step rows at a time, each row against its own
+// limit (dividing_in_step); from the first shared group on, a block at a
+// time, whose least product is compared with the block's limit
+// (block_may_divide) before its rows are (dividing_in_block). Each returns
+// the first dividing row from `row` on, or row_count.
+//
+// The loops hold no vector: compiled for no instruction set in
+// particular, they would keep one in memory, aligned on the stack, even
+// once inlined (the primes were 5 to 9 % slower so). Each kernel function
+// takes the number itself and puts it in every lane, which the compiler
+// does once, before the loop, in the function compiled for the set.
 
-// Returns a vector with every bit set in the lanes whose prime divides n,
-// each lane against its own limit.
-__attribute__((target("avx2"))) inline __m256i divides_avx2(__m256i n, std::size_t row)
+// Searches the rows before the first shared group, from row, a multiple
+// of group_rows, on; leaves row at the first one it has not searched.
+template <class kernel_type>
+[[gnu::always_inline]] inline std::size_t search_own_limits(std::uint32_t n, std::size_t& row, std::size_t to)
 {
-	const auto* inverse = reinterpret_cast<const __m256i*>(table.inverse.data() + row);
-	const auto* limit = reinterpret_cast<const __m256i*>(table.limit.data() + row);
-	const __m256i product = _mm256_mullo_epi32(n, _mm256_load_si256(inverse));
-	// product <= limit exactly where the smaller of the two is the product.
-	return _mm256_cmpeq_epi32(_mm256_min_epu32(product, _mm256_load_si256(limit)), product);
+	for (; row < first_shared_group * group_rows && row < to && within_group_root(n, row);
+	     row += kernel_type::step) {
+		if (const std::uint64_t mask = kernel_type::dividing_in_step(n, row); mask != 0) {
+			return row + static_cast<std::size_t>(std::countr_zero(mask));
+		}
+	}
+	return row_count;
+}
+
+// Returns the first dividing row of the block at row, which has one.
+template <class kernel_type>
+[[gnu::always_inline]] inline std::size_t first_in_block(std::uint32_t n, std::size_t row)
+{
+	return row + static_cast<std::size_t>(std::countr_zero(kernel_type::dividing_in_block(n, row)));
+}
+
+template <class kernel_type>
+[[gnu::always_inline]] inline std::size_t search_wide(std::uint32_t n, std::size_t from, std::size_t to)
+{
+	std::size_t row = from / group_rows * group_rows;
+	if (const std::size_t found = search_own_limits<kernel_type>(n, row, to); found != row_count) {
+		return found;
+	}
+	for (; row < to && within_group_root(n, row); row += block_rows) {
+		if (kernel_type::block_may_divide(n, row)) {
+			return first_in_block<kernel_type>(n, row);
+		}
+	}
+	return row_count;
+}
+
+// The same to the table's end, racing the strong test of n: a squaring,
+// then kernel_type::blocks_per_squaring blocks, until a divisor is found,
+// the root is passed, or the test is done; a number that fails it is
+// searched on from there by the path's own search (a call, not a second
+// copy of the loop here, which made the primes slower), one that passes
+// gives row_count.
+template <class kernel_type>
+[[gnu::always_inline]] inline std::size_t search_racing(std::uint32_t n, std::size_t from)
+{
+	strong_test<keeping::beside_search> test(n);
+	std::size_t row = from / group_rows * group_rows;
+	if (const std::size_t found = search_own_limits<kernel_type>(n, row, row_count); found != row_count) {
+		return found;
+	}
+	while (test.squaring_left()) {
+		test.square_in_bit();
+		for (int block = 0; block < kernel_type::blocks_per_squaring; ++block, row += block_rows) {
+			if (!within_group_root(n, row)) {
+				return row_count;
+			}
+			if (kernel_type::block_may_divide(n, row)) {
+				return first_in_block<kernel_type>(n, row);
+			}
+		}
+	}
+	return test.passes() ? row_count : kernel_type::search(n, row, row_count);
 }
 
 // Returns one bit per lane whose prime divides n.
@@ -157,81 +234,76 @@ __attribute__((target("avx2"))) inline std::uint64_t lanes_of(__m256i hits)
 	return static_cast<unsigned>(_mm256_movemask_ps(_mm256_castsi256_ps(hits)));
 }
 
-// Returns the bits of the 32 rows from row on whose primes divide n.
-__attribute__((target("avx2"))) inline std::uint64_t dividing_in_32_avx2(__m256i n, std::size_t row)
-{
-	return lanes_of(divides_avx2(n, row)) | lanes_of(divides_avx2(n, row + 8)) << 8 |
-	       lanes_of(divides_avx2(n, row + 16)) << 16 | lanes_of(divides_avx2(n, row + 24)) << 24;
-}
+struct avx2_kernel {
+	static constexpr std::size_t step = 32;
+	// The blocks a squaring: about as many as the CPU runs in the
+	// squaring's chain of multiplications, so that neither waits for the
+	// other. One more (2 for AVX2, 3 for AVX-512) made the products of two
+	// primes 17 % faster and the primes 6 to 7 % slower, 0.046 to 0.048 of
+	// GNU factor's time: a prime's time is the test's alone, and the extra
+	// blocks delay it.
+	static constexpr int blocks_per_squaring = 1;
+	static constexpr auto search = search_avx2;
 
-// Returns the bits of the 64 rows from row on whose primes divide n.
-__attribute__((target("avx2"))) inline std::uint64_t dividing_in_block_avx2(__m256i n, std::size_t row)
-{
-	return dividing_in_32_avx2(n, row) | dividing_in_32_avx2(n, row + 32) << 32;
-}
-
-// Returns whether a prime of the 64 rows from row, which share a limit,
-// may divide n: the least of their products against that limit. A
-// product at most the limit is a divisor's, and every divisor's is.
-__attribute__((target("avx2"))) inline bool block_may_divide_avx2(__m256i n, std::size_t row)
-{
-	const auto* inverse = reinterpret_cast<const __m256i*>(table.inverse.data() + row);
-	__m256i least = _mm256_mullo_epi32(n, _mm256_load_si256(inverse));
-	for (int vector = 1; vector < 8; ++vector) {
-		least = _mm256_min_epu32(least, _mm256_mullo_epi32(n, _mm256_load_si256(inverse + vector)));
+	__attribute__((target("avx2"))) static __m256i lanes(std::uint32_t n)
+	{
+		return _mm256_set1_epi32(static_cast<int>(n));
 	}
-	const __m256i limit = _mm256_set1_epi32(static_cast<int>(table.block_limit[row / group_rows]));
-	const __m256i hits = _mm256_cmpeq_epi32(_mm256_min_epu32(least, limit), least);
-	return _mm256_testz_si256(hits, hits) == 0;
-}
+
+	// Returns a vector with every bit set in the lanes from row whose
+	// prime divides n, each lane against its own limit.
+	__attribute__((target("avx2"))) static __m256i divides(__m256i n, std::size_t row)
+	{
+		const auto* inverse = reinterpret_cast<const __m256i*>(table.inverse.data() + row);
+		const auto* limit = reinterpret_cast<const __m256i*>(table.limit.data() + row);
+		const __m256i product = _mm256_mullo_epi32(n, _mm256_load_si256(inverse));
+		// product <= limit exactly where the smaller of the two is the product.
+		return _mm256_cmpeq_epi32(_mm256_min_epu32(product, _mm256_load_si256(limit)), product);
+	}
+
+	__attribute__((target("avx2"))) static std::uint64_t dividing_in_step(std::uint32_t n, std::size_t row)
+	{
+		const __m256i every = lanes(n);
+		return lanes_of(divides(every, row)) | lanes_of(divides(every, row + 8)) << 8 |
+		       lanes_of(divides(every, row + 16)) << 16 | lanes_of(divides(every, row + 24)) << 24;
+	}
+
+	__attribute__((target("avx2"))) static std::uint64_t dividing_in_block(std::uint32_t n, std::size_t row)
+	{
+		return dividing_in_step(n, row) | dividing_in_step(n, row + 32) << 32;
+	}
+
+	// A product at most the block's limit is a divisor's, and every
+	// divisor's is.
+	__attribute__((target("avx2"))) static bool block_may_divide(std::uint32_t n, std::size_t row)
+	{
+		const __m256i every = lanes(n);
+		const auto* inverse = reinterpret_cast<const __m256i*>(table.inverse.data() + row);
+		__m256i least = _mm256_mullo_epi32(every, _mm256_load_si256(inverse));
+		for (int vector = 1; vector < 8; ++vector) {
+			least = _mm256_min_epu32(least, _mm256_mullo_epi32(every, _mm256_load_si256(inverse + vector)));
+		}
+		const __m256i limit = _mm256_set1_epi32(static_cast<int>(table.block_limit[row / group_rows]));
+		const __m256i hits = _mm256_cmpeq_epi32(_mm256_min_epu32(least, limit), least);
+		return _mm256_testz_si256(hits, hits) == 0;
+	}
+};
 
 } // namespace
 
 __attribute__((target("avx2"))) std::uint64_t first_block_avx2(std::uint32_t n)
 {
-	return dividing_in_block_avx2(_mm256_set1_epi32(static_cast<int>(n)), 0);
+	return avx2_kernel::dividing_in_block(n, 0);
 }
 
 __attribute__((target("avx2"))) std::size_t search_avx2(std::uint32_t n, std::size_t from, std::size_t to)
 {
-	const __m256i lanes = _mm256_set1_epi32(static_cast<int>(n));
-	std::size_t row = from / group_rows * group_rows;
-	// Until the blocks share a limit, each row has its own.
-	for (; row < first_shared_block * group_rows && row < to && within_group_root(n, row); row += 32) {
-		if (const std::uint64_t mask = dividing_in_32_avx2(lanes, row); mask != 0) {
-			return row + static_cast<std::size_t>(std::countr_zero(mask));
-		}
-	}
-	for (; row < to && within_group_root(n, row); row += block_rows) {
-		if (block_may_divide_avx2(lanes, row)) {
-			return row + static_cast<std::size_t>(std::countr_zero(dividing_in_block_avx2(lanes, row)));
-		}
-	}
-	return row_count;
+	return search_wide<avx2_kernel>(n, from, to);
 }
 
-__attribute__((target("avx2"))) std::size_t search_testing_avx2(std::uint32_t n, std::size_t from)
+__attribute__((target("avx2"))) std::size_t search_racing_avx2(std::uint32_t n, std::size_t from)
 {
-	strong_test<keeping::beside_search> test(n);
-	const __m256i lanes = _mm256_set1_epi32(static_cast<int>(n));
-	std::size_t row = from / group_rows * group_rows;
-	for (; row < first_shared_block * group_rows && within_group_root(n, row); row += 32) {
-		if (const std::uint64_t mask = dividing_in_32_avx2(lanes, row); mask != 0) {
-			return row + static_cast<std::size_t>(std::countr_zero(mask));
-		}
-	}
-	while (test.squaring_left()) {
-		test.square_in_bit();
-		for (int block = 0; block < avx2_blocks_per_squaring; ++block, row += block_rows) {
-			if (!within_group_root(n, row)) {
-				return row_count;
-			}
-			if (block_may_divide_avx2(lanes, row)) {
-				return row + static_cast<std::size_t>(std::countr_zero(dividing_in_block_avx2(lanes, row)));
-			}
-		}
-	}
-	return test.passes() ? row_count : search_avx2(n, row, row_count);
+	return search_racing<avx2_kernel>(n, from);
 }
 
 #endif
@@ -239,16 +311,6 @@ __attribute__((target("avx2"))) std::size_t search_testing_avx2(std::uint32_t n,
 #ifdef SOINSU_SEARCH_AVX512
 
 namespace {
-
-// A block of AVX-512 takes half the time of one of AVX2 (see
-// avx2_blocks_per_squaring).
-constexpr int avx512_blocks_per_squaring = 2;
-
-__attribute__((target("avx512f"))) inline __mmask16 divides_avx512(__m512i n, std::size_t row)
-{
-	const __m512i product = _mm512_mullo_epi32(n, _mm512_load_si512(table.inverse.data() + row));
-	return _mm512_cmple_epu32_mask(product, _mm512_load_si512(table.limit.data() + row));
-}
 
 // Returns the lesser of each pair of lanes. GCC 12's own _mm512_min_epu32
 // starts from an undefined vector, which -Wmaybe-uninitialized reports
@@ -258,76 +320,66 @@ __attribute__((target("avx512f"))) inline __m512i lesser(__m512i a, __m512i b)
 	return _mm512_maskz_min_epu32(0xFFFF, a, b);
 }
 
-// Returns the bits of the 64 rows from row on whose primes divide n.
-__attribute__((target("avx512f"))) inline std::uint64_t dividing_in_block_avx512(__m512i n, std::size_t row)
-{
-	return std::uint64_t{divides_avx512(n, row)} | std::uint64_t{divides_avx512(n, row + 16)} << 16 |
-	       std::uint64_t{divides_avx512(n, row + 32)} << 32 |
-	       std::uint64_t{divides_avx512(n, row + 48)} << 48;
-}
+struct avx512_kernel {
+	static constexpr std::size_t step = block_rows;
+	// A block of AVX-512 takes half the time of one of AVX2 (see
+	// avx2_kernel::blocks_per_squaring).
+	static constexpr int blocks_per_squaring = 2;
+	static constexpr auto search = search_avx512;
 
-// Returns whether a prime of the 64 rows from row, which share a limit,
-// may divide n, as block_may_divide_avx2 does.
-__attribute__((target("avx512f"))) inline bool block_may_divide_avx512(__m512i n, std::size_t row)
-{
-	const std::uint32_t* inverse = table.inverse.data() + row;
-	const __m512i least = lesser(lesser(_mm512_mullo_epi32(n, _mm512_load_si512(inverse)),
-	                                    _mm512_mullo_epi32(n, _mm512_load_si512(inverse + 16))),
-	                             lesser(_mm512_mullo_epi32(n, _mm512_load_si512(inverse + 32)),
-	                                    _mm512_mullo_epi32(n, _mm512_load_si512(inverse + 48))));
-	const __m512i limit = _mm512_set1_epi32(static_cast<int>(table.block_limit[row / group_rows]));
-	return _mm512_cmple_epu32_mask(least, limit) != 0;
-}
+	__attribute__((target("avx512f"))) static __m512i lanes(std::uint32_t n)
+	{
+		return _mm512_set1_epi32(static_cast<int>(n));
+	}
+
+	__attribute__((target("avx512f"))) static __mmask16 divides(__m512i n, std::size_t row)
+	{
+		const __m512i product = _mm512_mullo_epi32(n, _mm512_load_si512(table.inverse.data() + row));
+		return _mm512_cmple_epu32_mask(product, _mm512_load_si512(table.limit.data() + row));
+	}
+
+	__attribute__((target("avx512f"))) static std::uint64_t dividing_in_block(std::uint32_t n,
+	                                                                          std::size_t row)
+	{
+		const __m512i every = lanes(n);
+		return std::uint64_t{divides(every, row)} | std::uint64_t{divides(every, row + 16)} << 16 |
+		       std::uint64_t{divides(every, row + 32)} << 32 | std::uint64_t{divides(every, row + 48)} << 48;
+	}
+
+	__attribute__((target("avx512f"))) static std::uint64_t dividing_in_step(std::uint32_t n, std::size_t row)
+	{
+		return dividing_in_block(n, row);
+	}
+
+	__attribute__((target("avx512f"))) static bool block_may_divide(std::uint32_t n, std::size_t row)
+	{
+		const __m512i every = lanes(n);
+		const std::uint32_t* inverse = table.inverse.data() + row;
+		const __m512i least = lesser(lesser(_mm512_mullo_epi32(every, _mm512_load_si512(inverse)),
+		                                    _mm512_mullo_epi32(every, _mm512_load_si512(inverse + 16))),
+		                             lesser(_mm512_mullo_epi32(every, _mm512_load_si512(inverse + 32)),
+		                                    _mm512_mullo_epi32(every, _mm512_load_si512(inverse + 48))));
+		const __m512i limit = _mm512_set1_epi32(static_cast<int>(table.block_limit[row / group_rows]));
+		return _mm512_cmple_epu32_mask(least, limit) != 0;
+	}
+};
 
 } // namespace
 
 __attribute__((target("avx512f"))) std::uint64_t first_block_avx512(std::uint32_t n)
 {
-	return dividing_in_block_avx512(_mm512_set1_epi32(static_cast<int>(n)), 0);
+	return avx512_kernel::dividing_in_block(n, 0);
 }
 
 __attribute__((target("avx512f"))) std::size_t search_avx512(std::uint32_t n, std::size_t from,
                                                              std::size_t to)
 {
-	const __m512i lanes = _mm512_set1_epi32(static_cast<int>(n));
-	std::size_t row = from / group_rows * group_rows;
-	// Until the blocks share a limit, each row has its own.
-	for (; row < first_shared_block * group_rows && row < to && within_group_root(n, row);
-	     row += block_rows) {
-		if (const std::uint64_t mask = dividing_in_block_avx512(lanes, row); mask != 0) {
-			return row + static_cast<std::size_t>(std::countr_zero(mask));
-		}
-	}
-	for (; row < to && within_group_root(n, row); row += block_rows) {
-		if (block_may_divide_avx512(lanes, row)) {
-			return row + static_cast<std::size_t>(std::countr_zero(dividing_in_block_avx512(lanes, row)));
-		}
-	}
-	return row_count;
+	return search_wide<avx512_kernel>(n, from, to);
 }
 
-__attribute__((target("avx512f"))) std::size_t search_testing_avx512(std::uint32_t n, std::size_t from)
+__attribute__((target("avx512f"))) std::size_t search_racing_avx512(std::uint32_t n, std::size_t from)
 {
-	strong_test<keeping::beside_search> test(n);
-	const __m512i lanes = _mm512_set1_epi32(static_cast<int>(n));
-	std::size_t row = from / group_rows * group_rows;
-	for (; row < first_shared_block * group_rows && within_group_root(n, row); row += block_rows) {
-		if (const std::uint64_t mask = dividing_in_block_avx512(lanes, row); mask != 0) {
-			return row + static_cast<std::size_t>(std::countr_zero(mask));
-		}
-	}
-	while (test.squaring_left()) {
-		test.square_in_bit();
-		for (int block = 0; block < avx512_blocks_per_squaring; ++block, row += block_rows) {
-			if (!within_group_root(n, row)) {
-				return row_count;
-			}
-			if (block_may_divide_avx512(lanes, row)) {
-				return row + static_cast<std::size_t>(std::countr_zero(dividing_in_block_avx512(lanes, row)));
-			}
-		}
-	}
-	return test.passes() ? row_count : search_avx512(n, row, row_count);
+	return search_racing<avx512_kernel>(n, from);
 }
 
 #endif
@@ -336,28 +388,35 @@ __attribute__((target("avx512f"))) std::size_t search_testing_avx512(std::uint32
 
 namespace {
 
-// Returns every bit set in the lanes whose prime divides n; vmulq_u32
-// keeps the low 32 bits of each product, and vcleq_u32 compares unsigned.
-inline uint32x4_t divides_neon(uint32x4_t n, std::size_t row)
-{
-	const uint32x4_t product = vmulq_u32(n, vld1q_u32(table.inverse.data() + row));
-	return vcleq_u32(product, vld1q_u32(table.limit.data() + row));
-}
+struct neon_kernel {
+	uint32x4_t lanes;
+
+	explicit neon_kernel(std::uint32_t n) : lanes(vdupq_n_u32(n))
+	{
+	}
+
+	// Returns every bit set in the lanes from row whose prime divides n;
+	// vmulq_u32 keeps the low 32 bits of each product, and vcleq_u32
+	// compares unsigned.
+	uint32x4_t divides(std::size_t row) const
+	{
+		const uint32x4_t product = vmulq_u32(lanes, vld1q_u32(table.inverse.data() + row));
+		return vcleq_u32(product, vld1q_u32(table.limit.data() + row));
+	}
+
+	bool may_divide(std::size_t row) const
+	{
+		const uint32x4_t any = vorrq_u32(vorrq_u32(divides(row), divides(row + 4)),
+		                                 vorrq_u32(divides(row + 8), divides(row + 12)));
+		return vmaxvq_u32(any) != 0;
+	}
+};
 
 } // namespace
 
 std::size_t search_neon(std::uint32_t n, std::size_t from, std::size_t to)
 {
-	const uint32x4_t lanes = vdupq_n_u32(n);
-	for (std::size_t row = from; row < to && within_root(n, row); row += 16) {
-		const uint32x4_t any =
-		    vorrq_u32(vorrq_u32(divides_neon(lanes, row), divides_neon(lanes, row + 4)),
-		              vorrq_u32(divides_neon(lanes, row + 8), divides_neon(lanes, row + 12)));
-		if (vmaxvq_u32(any) != 0) {
-			return first_dividing(n, row);
-		}
-	}
-	return row_count;
+	return search_by_16(neon_kernel(n), n, from, to);
 }
 
 #endif
@@ -366,28 +425,34 @@ std::size_t search_neon(std::uint32_t n, std::size_t from, std::size_t to)
 
 namespace {
 
-// Returns every bit set in the lanes whose prime divides n; i32x4_mul
-// keeps the low 32 bits of each product, and u32x4_le compares unsigned.
-inline v128_t divides_simd128(v128_t n, std::size_t row)
-{
-	const v128_t product = wasm_i32x4_mul(n, wasm_v128_load(table.inverse.data() + row));
-	return wasm_u32x4_le(product, wasm_v128_load(table.limit.data() + row));
-}
+struct simd128_kernel {
+	v128_t lanes;
+
+	explicit simd128_kernel(std::uint32_t n) : lanes(wasm_u32x4_splat(n))
+	{
+	}
+
+	// Returns every bit set in the lanes from row whose prime divides n;
+	// i32x4_mul keeps the low 32 bits of each product, and u32x4_le
+	// compares unsigned.
+	v128_t divides(std::size_t row) const
+	{
+		const v128_t product = wasm_i32x4_mul(lanes, wasm_v128_load(table.inverse.data() + row));
+		return wasm_u32x4_le(product, wasm_v128_load(table.limit.data() + row));
+	}
+
+	bool may_divide(std::size_t row) const
+	{
+		return wasm_v128_any_true(wasm_v128_or(wasm_v128_or(divides(row), divides(row + 4)),
+		                                       wasm_v128_or(divides(row + 8), divides(row + 12))));
+	}
+};
 
 } // namespace
 
 std::size_t search_simd128(std::uint32_t n, std::size_t from, std::size_t to)
 {
-	const v128_t lanes = wasm_u32x4_splat(n);
-	for (std::size_t row = from; row < to && within_root(n, row); row += 16) {
-		const v128_t any =
-		    wasm_v128_or(wasm_v128_or(divides_simd128(lanes, row), divides_simd128(lanes, row + 4)),
-		                 wasm_v128_or(divides_simd128(lanes, row + 8), divides_simd128(lanes, row + 12)));
-		if (wasm_v128_any_true(any)) {
-			return first_dividing(n, row);
-		}
-	}
-	return row_count;
+	return search_by_16(simd128_kernel(n), n, from, to);
 }
 
 #endif

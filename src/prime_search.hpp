@@ -48,12 +48,12 @@ std::size_t search_sse2(std::uint32_t n, std::size_t from, std::size_t to);
 #ifdef SOINSU_SEARCH_AVX2
 std::uint64_t first_block_avx2(std::uint32_t n);                            // only where the CPU has AVX2
 std::size_t search_avx2(std::uint32_t n, std::size_t from, std::size_t to); // from block_rows on
-std::size_t search_testing_avx2(std::uint32_t n, std::size_t from);
+std::size_t search_racing_avx2(std::uint32_t n, std::size_t from);
 #endif
 #ifdef SOINSU_SEARCH_AVX512
 std::uint64_t first_block_avx512(std::uint32_t n);                            // only with AVX-512 F
 std::size_t search_avx512(std::uint32_t n, std::size_t from, std::size_t to); // from block_rows on
-std::size_t search_testing_avx512(std::uint32_t n, std::size_t from);
+std::size_t search_racing_avx512(std::uint32_t n, std::size_t from);
 #endif
 #ifdef SOINSU_SEARCH_NEON
 std::size_t search_neon(std::uint32_t n, std::size_t from, std::size_t to);

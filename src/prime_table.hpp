@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 
@@ -46,7 +47,7 @@ inline constexpr std::size_t group_count = row_count / group_rows;
 // of a non-multiple reaches. So a search tests those 64 rows with one
 // comparison, and the rows it reads fit in the first level of the cache.
 inline constexpr std::size_t block_rows = 64;
-inline constexpr std::size_t first_shared_block = 5;
+inline constexpr std::size_t first_shared_group = 5;
 
 struct prime_table {
 	alignas(64) std::array<std::uint32_t, row_count> prime;
@@ -114,12 +115,12 @@ inline constexpr prime_table table = make_table();
 static_assert(table.prime[odd_prime_count - 1] == 46337 && table.prime[odd_prime_count] == past_last,
               "the table must hold every odd prime up to 46337, and nothing past it");
 
-// Returns whether the one limit of each block from first_shared_block on
+// Returns whether the one limit of each block from first_shared_group on
 // holds every quotient by each of its primes; its smallest prime, the
 // first, has the largest quotients.
 constexpr bool block_limits_hold()
 {
-	for (std::size_t group = first_shared_block; group * group_rows < odd_prime_count; ++group) {
+	for (std::size_t group = first_shared_group; group * group_rows < odd_prime_count; ++group) {
 		if ((UINT32_MAX >> 1) / table.prime[group * group_rows] > table.block_limit[group]) {
 			return false;
 		}
@@ -130,5 +131,20 @@ static_assert(block_limits_hold(), "a block's limit must hold the quotients by e
 
 static_assert(odd_prime_count - 1 + block_rows <= row_count,
               "a block read from the last prime's row must stay within the table");
+
+// Returns whether row's prime is at most the square root of n.
+inline bool within_root(std::size_t row, std::uint32_t n)
+{
+	return table.prime[row] * table.prime[row] <= n;
+}
+
+// Returns floor(sqrt(n)) for n below 2^31.
+inline std::uint32_t floor_root(std::uint32_t n)
+{
+	// The square root of a double is correctly rounded, and below 2^31 no
+	// integer square lies close enough to a non-square for the floor to
+	// come out wrong.
+	return static_cast<std::uint32_t>(std::sqrt(static_cast<double>(n)));
+}
 
 } // namespace soinsu::primes

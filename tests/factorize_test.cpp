@@ -7,6 +7,7 @@
 
 #include "gtest/gtest.h"
 
+#include "prime_table.hpp"
 #include "soinsu/factorize.hpp"
 #include "support.hpp"
 
@@ -177,15 +178,17 @@ TEST(FactorizeSweep, MatchesReferenceNearTheLargestValue)
 	expect_matches_trial_division(values);
 }
 
-TEST(DivisorBound, IsTheFloorOfTheSquareRootAroundEverySquare)
+// The portable search stops at this root: one too small would lose a
+// factor of a square's neighbour.
+TEST(FloorRoot, IsTheFloorOfTheSquareRootAroundEverySquare)
 {
-	for (std::int64_t k = 1; k * k <= INT32_MAX; ++k) {
-		for (std::int64_t n = k * k - 1; n <= k * k + 1 && n <= INT32_MAX; ++n) {
-			const std::int64_t root = n < k * k ? k - 1 : k;
-			ASSERT_EQ(divisor_bound(static_cast<std::int32_t>(n)), root) << "for " << n;
+	for (std::uint64_t k = 1; k * k <= INT32_MAX; ++k) {
+		for (std::uint64_t n = k * k - 1; n <= k * k + 1 && n <= INT32_MAX; ++n) {
+			const std::uint64_t root = n < k * k ? k - 1 : k;
+			ASSERT_EQ(primes::floor_root(static_cast<std::uint32_t>(n)), root) << "for " << n;
 		}
 	}
-	EXPECT_EQ(divisor_bound(INT32_MAX), 46340);
+	EXPECT_EQ(primes::floor_root(INT32_MAX), 46340U);
 }
 
 } // namespace

@@ -31,10 +31,6 @@ struct factor_table {
 // Puts table into its empty state: count 0 and the sentinel row 0.
 void clear_factor_table(factor_table& table);
 
-// Returns floor(sqrt(query_value)), the largest divisor a trial division
-// of query_value tests; query_value must be at least 1.
-std::int32_t divisor_bound(std::int32_t query_value);
-
 // One way of searching the table of odd primes for the next divisor of a
 // number. search returns the first row from `from` on whose prime divides
 // n, looking at every row below `to` whose prime p has p * p <= n (and
@@ -43,16 +39,19 @@ struct search_path {
 	const char* name;  // as the benchmarks and the tests print it
 	const char* needs; // the instruction set the CPU must have, as its makers name it; nullptr for none
 	std::size_t (*search)(std::uint32_t n, std::size_t from, std::size_t to); // nullptr: not in this build
-	bool (*cpu_runs)();        // whether this CPU has what the path needs; nullptr: every CPU does
-	std::size_t rows_per_test; // about as many rows as it searches in the time of one primality test
+	bool (*cpu_runs)(); // whether this CPU has what the path needs; nullptr: every CPU does
+	// How many rows a search must have ahead of it below the root for the
+	// primality test of n to be made first, or beside it: a threshold
+	// measured with bench_factorize, not worked out.
+	std::size_t rows_before_test;
 	// The bits of the first block's 64 rows whose primes divide n, all at
 	// once; nullptr where the search takes those rows too.
 	std::uint64_t (*first_block)(std::uint32_t n);
-	// The search to the table's end with the primality test of n beside it
-	// (odd n, above 1), step for step; it returns row_count as soon as n
+	// The search to the table's end racing the primality test of n (odd
+	// n, above 1), step for step; it returns row_count as soon as n
 	// passes the test, a few composites among them. nullptr where the
 	// test goes before the search instead.
-	std::size_t (*search_testing)(std::uint32_t n, std::size_t from);
+	std::size_t (*search_racing)(std::uint32_t n, std::size_t from);
 };
 
 // Every path for this kind of CPU, narrowest first, whether this build has

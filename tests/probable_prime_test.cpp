@@ -11,7 +11,7 @@
 #include "gtest/gtest.h"
 
 #include "agreement.hpp"
-#include "prime_test.hpp"
+#include "probable_prime.hpp"
 
 namespace soinsu::primes {
 namespace {

@@ -45,11 +45,12 @@ struct montgomery {
 	}
 
 	// Returns the inverse of odd p modulo 2^64, from the 5 bits that 3p
-	// xor 2 has right. With e = 1 - p * x, 1 / p = x * (1 + e) * (1 + e^2)
-	// * (1 + e^4) * ..., and e^32 is 0 modulo 2^64 when e^1 is a multiple
-	// of 2^5: each factor doubles the bits, as a step of Newton's
-	// iteration does, but the squares of e do not wait for the product,
-	// so the chain of multiplications is half as long.
+	// xor 2 has right. With e = 1 - p * x, x * (1 + e) * (1 + e^2) * (1 +
+	// e^4) * (1 + e^8) times p is 1 - e^16, and e^16 is a multiple of 2^80,
+	// so 0 modulo 2^64, when e is a multiple of 2^5: each factor doubles
+	// the bits, as a step of Newton's iteration does, but the squares of e
+	// do not wait for the product, so the chain of multiplications is half
+	// as long.
 	static std::uint64_t inverse64(std::uint64_t p)
 	{
 		std::uint64_t inverse = (3 * p) ^ 2;

@@ -29,12 +29,11 @@ among() {
 	return 1
 }
 
-# The stand-ins, and the few real tools the script may use, alone on PATH.
+# The stand-ins, and the one real tool the script may use, grep, alone
+# on PATH.
 stubs=$scratch/bin
 mkdir "$stubs"
-for tool in grep; do
-	ln -s "$(type -P "$tool")" "$stubs/$tool"
-done
+ln -s "$(type -P grep)" "$stubs/grep"
 cat >"$stubs/dpkg-query" <<'STUB'
 #!/bin/bash
 echo "${@: -1}" >>"$RECORD/queried"

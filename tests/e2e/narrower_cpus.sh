@@ -21,9 +21,9 @@ haswell=Haswell,-pcid,-x2apic,-tsc-deadline,-invpcid,-hle,-rtm
 for model_paths in Westmere:sse2:avx2,avx512 "$haswell:avx2:avx512"; do
 	IFS=: read -r model path wider <<<"$model_paths"
 	echo "-- ${model%%,*}: the $path path, with $wider skipped"
-	filter=ChosenPath.*:Fixture/EveryPath.*/$path
+	filter="ChosenPath.*:Fixture/EveryPath.*/$path"
 	for skipped in ${wider//,/ }; do
-		filter+=:Fixture/EveryPath.*/$skipped
+		filter+=":Fixture/EveryPath.*/$skipped"
 	done
 	output=$(SOINSU_EXPECTED_PATH=$path SOINSU_REFERENCE_PATH=portable \
 		"$qemu" -cpu "$model" "$agreement_test" --gtest_filter="$filter")

@@ -17,9 +17,11 @@
 // rows with it. The 128-bit sets share one loop, AVX2 and AVX-512
 // another; each kernel is compiled for its own instruction set, and the
 // loop around it is inlined into a function compiled for that set too.
+// NEON and WebAssembly SIMD share their kernel as well.
 #include "prime_search.hpp"
 
 #include <bit>
+#include <cstring>
 
 #include "prime_table.hpp"
 #include "probable_prime.hpp"
@@ -384,75 +386,63 @@ __attribute__((target("avx512f"))) std::size_t search_racing_avx512(std::uint32_
 
 #endif
 
-#ifdef SOINSU_SEARCH_NEON
+#if defined(SOINSU_SEARCH_NEON) || defined(SOINSU_SEARCH_SIMD128)
 
 namespace {
 
-struct neon_kernel {
-	uint32x4_t lanes;
+// NEON and WebAssembly SIMD multiply 32-bit lanes to their low halves and
+// compare them unsigned, as the compilers' own vectors of 4 lanes do: one
+// kernel of those vectors serves both, and only the test of whether any
+// lane is set is each set's own instruction (vmaxvq_u32, v128.any_true).
+using lanes128 = std::uint32_t __attribute__((vector_size(16)));
 
-	explicit neon_kernel(std::uint32_t n) : lanes(vdupq_n_u32(n))
-	{
-	}
-
-	// Returns every bit set in the lanes from row whose prime divides n;
-	// vmulq_u32 keeps the low 32 bits of each product, and vcleq_u32
-	// compares unsigned.
-	uint32x4_t divides(std::size_t row) const
-	{
-		const uint32x4_t product = vmulq_u32(lanes, vld1q_u32(table.inverse.data() + row));
-		return vcleq_u32(product, vld1q_u32(table.limit.data() + row));
-	}
-
-	bool may_divide(std::size_t row) const
-	{
-		const uint32x4_t any = vorrq_u32(vorrq_u32(divides(row), divides(row + 4)),
-		                                 vorrq_u32(divides(row + 8), divides(row + 12)));
-		return vmaxvq_u32(any) != 0;
-	}
-};
-
-} // namespace
-
-std::size_t search_neon(std::uint32_t n, std::size_t from, std::size_t to)
+// Returns the 4 rows' entries of column from row on, a multiple of 4.
+inline lanes128 load(const std::uint32_t* column, std::size_t row)
 {
-	return search_by_16(neon_kernel(n), n, from, to);
+	lanes128 entries;
+	std::memcpy(&entries, column + row, sizeof entries);
+	return entries;
 }
 
+// Returns whether a lane of set is not 0.
+inline bool any_set(lanes128 set)
+{
+#ifdef SOINSU_SEARCH_NEON
+	return vmaxvq_u32(static_cast<uint32x4_t>(set)) != 0;
+#else
+	return wasm_v128_any_true(static_cast<v128_t>(set));
 #endif
+}
 
-#ifdef SOINSU_SEARCH_SIMD128
+struct lanes128_kernel {
+	lanes128 lanes;
 
-namespace {
-
-struct simd128_kernel {
-	v128_t lanes;
-
-	explicit simd128_kernel(std::uint32_t n) : lanes(wasm_u32x4_splat(n))
+	explicit lanes128_kernel(std::uint32_t n) : lanes(lanes128{} + n)
 	{
 	}
 
-	// Returns every bit set in the lanes from row whose prime divides n;
-	// i32x4_mul keeps the low 32 bits of each product, and u32x4_le
-	// compares unsigned.
-	v128_t divides(std::size_t row) const
+	// Returns every bit set in the lanes from row whose prime divides n.
+	lanes128 divides(std::size_t row) const
 	{
-		const v128_t product = wasm_i32x4_mul(lanes, wasm_v128_load(table.inverse.data() + row));
-		return wasm_u32x4_le(product, wasm_v128_load(table.limit.data() + row));
+		return static_cast<lanes128>(lanes * load(table.inverse.data(), row) <=
+		                             load(table.limit.data(), row));
 	}
 
 	bool may_divide(std::size_t row) const
 	{
-		return wasm_v128_any_true(wasm_v128_or(wasm_v128_or(divides(row), divides(row + 4)),
-		                                       wasm_v128_or(divides(row + 8), divides(row + 12))));
+		return any_set((divides(row) | divides(row + 4)) | (divides(row + 8) | divides(row + 12)));
 	}
 };
 
 } // namespace
 
+#ifdef SOINSU_SEARCH_NEON
+std::size_t search_neon(std::uint32_t n, std::size_t from, std::size_t to)
+#else
 std::size_t search_simd128(std::uint32_t n, std::size_t from, std::size_t to)
+#endif
 {
-	return search_by_16(simd128_kernel(n), n, from, to);
+	return search_by_16(lanes128_kernel(n), n, from, to);
 }
 
 #endif

@@ -22,8 +22,10 @@
 //     action put back is lost, and node ends with the program's status:
 //     node gives no way to block signals, nor to see one its loop has not
 //     handed on; the terminal is as found all the same.
-//  3. state.ours_in_force is set before the raw modes are, and cleared only
-//     once the found ones are back.
+//  3. state.ours_in_force is set as soon as node has set the raw modes,
+//     and cleared as soon as the found ones are back: node sets them within
+//     the call, and no listener runs between the call and the record, for
+//     node calls them from its event loop alone.
 //  4. node cannot block SIGTTOU while it sets the terminal, nor retry
 //     itself; libuv retries the setting on EINTR.
 //  5. node puts every signal's default action back when it starts, so one
@@ -54,7 +56,7 @@ var reads_utf8 = function (env) {
 // A terminal that hung up fails every setting of its modes, and node's own
 // put-back at exit would abort on it: its descriptors are closed first, so
 // that node finds nothing of it to put back.
-function let_go_if_hung_up() {
+function close_if_hung_up() {
   if (!require('tty').isatty(0)) {
     [0, 1, 2].forEach(function (fd) {
       try {
@@ -66,15 +68,15 @@ function let_go_if_hung_up() {
   }
 }
 
-// The signals whose default action ends the process, which the program
-// catches natively (ending_signals and fault_signals in
+// The signals caught here: those whose default action ends the process,
+// which the program catches natively (ending_signals and fault_signals in
 // terminal_signals.cpp, which a test holds this list to), but those node
 // keeps for itself: SIGPIPE, which it ignores (a vanished reader is a
 // failed write, status 141), and SIGUSR1, which starts its inspector; nor
 // can node name the real-time signals. SIGKILL and SIGSTOP no process
 // catches, and SIGXFSZ the program leaves to fail the write. A signal
 // this host lacks is left out where they are caught.
-var ENDING_SIGNALS = [
+var CAUGHT_SIGNALS = [
   'SIGHUP', 'SIGINT', 'SIGQUIT', 'SIGTERM', 'SIGUSR2', 'SIGALRM', 'SIGVTALRM', 'SIGPROF', 'SIGXCPU', 'SIGIO',
   'SIGPWR', 'SIGSTKFLT', 'SIGEMT', 'SIGLOST',
   'SIGSEGV', 'SIGBUS', 'SIGFPE', 'SIGILL', 'SIGABRT', 'SIGSYS', 'SIGTRAP',
@@ -112,17 +114,17 @@ function terminal_editor(on_interrupt) {
   });
 }
 
-// The signals of ENDING_SIGNALS that this host has.
-function ending_signals() {
+// The signals of CAUGHT_SIGNALS that this host has.
+function caught_signals() {
   var signals = require('os').constants.signals;
-  return ENDING_SIGNALS.filter(function (signal) { return signal in signals; });
+  return CAUGHT_SIGNALS.filter(function (signal) { return signal in signals; });
 }
 
 // Hands what is typed to the editor, a key at a time, however many come
 // in one read, as libedit takes them; Ctrl-Z stops the program, and what
 // came with it is kept. In raw mode the reads end only when the terminal
-// hangs up (a closed window): hung_up() is called then.
-function take_typed_keys(editor, stop, hung_up) {
+// hangs up (a closed window): on_hang_up() is called then.
+function take_typed_keys(editor, stop, on_hang_up) {
   var decode = line_editor.terminal_decoder();
   process.stdin.on('data', function (chunk) {
     var text = decode(chunk);
@@ -132,8 +134,8 @@ function take_typed_keys(editor, stop, hung_up) {
     }
     line_editor.keys_in(text).forEach(function (key) { editor.take(key); });
   });
-  process.stdin.on('end', hung_up);
-  process.stdin.on('error', hung_up);
+  process.stdin.on('end', on_hang_up);
+  process.stdin.on('error', on_hang_up);
 }
 
 // The program's reader of typed lines at node's terminal.
@@ -165,17 +167,17 @@ function node_terminal() {
     process.on(signal, act);
   };
   // Gives the signal its default action again.
-  var let_go_of = function (signal) {
+  var default_action_back = function (signal) {
     process.removeListener(signal, listeners[signal]);
     delete listeners[signal];
   };
   // Gives every signal listened to its default action again.
-  var let_go = function () { Object.keys(listeners).forEach(let_go_of); };
+  var default_actions_back = function () { Object.keys(listeners).forEach(default_action_back); };
   // Ends the program by signal, the terminal put back first.
   var end_by = function (signal) {
     put_back();
-    let_go_if_hung_up();
-    let_go();
+    close_if_hung_up();
+    default_actions_back();
     process.removeAllListeners(signal);
     process.kill(process.pid, signal);
   };
@@ -215,19 +217,19 @@ function node_terminal() {
       end_by(signal);
     }
   };
-  ending_signals().concat(['SIGTSTP', 'SIGCONT']).forEach(function (signal) {
+  caught_signals().concat(['SIGTSTP', 'SIGCONT']).forEach(function (signal) {
     listen(signal, function () { on_signal(signal); });
   });
   process.on('exit', function () {
     put_back();
-    let_go_if_hung_up();
+    close_if_hung_up();
   });
   process.stdout.on('resize', function () { editor.resized(); });
 
   // A closed window's SIGHUP, which the shell sends a moment after the
   // reads end, ends the program when it comes in time; else the read
   // fails, as natively.
-  var hang_up = function () {
+  var on_hang_up = function () {
     if (!state.hung_up) {
       state.hung_up = true;
       setTimeout(function () {
@@ -244,7 +246,7 @@ function node_terminal() {
     read: function () {
       if (!state.started) {
         state.started = true;
-        take_typed_keys(editor, stop, hang_up);
+        take_typed_keys(editor, stop, on_hang_up);
       }
       if (state.read_failed) {
         return Promise.resolve({error: 'EIO'});
@@ -286,7 +288,7 @@ function node_terminal() {
           finish();
           return;
         }
-        let_go_of(signals.shift());
+        default_action_back(signals.shift());
         setImmediate(next);
       };
       setTimeout(function () { setImmediate(next); }, END_WAIT_MS);

@@ -15,25 +15,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 
 folder=$(basename "$zip" .zip)
-python3 - "$zip" "$scratch" "$folder" <<'PYTHON'
-import re
-import sys
-import zipfile
-
-zip_path, into, folder = sys.argv[1:]
-with zipfile.ZipFile(zip_path) as archive:
-    names = sorted(name for name in archive.namelist() if not name.endswith("/"))
-    expected = [f"{folder}/{name}" for name in (
-        "LICENSE.txt", "README.ja.txt", "README.txt", "THIRD-PARTY-LICENSES.txt", "font.css", "index.html",
-        "page.js", "soinsu.js", "xterm.css")]
-    if names != expected:
-        sys.exit(f"the zip holds {names}, not {expected}")
-    for name in ("index.html", "page.js", "soinsu.js", "xterm.css", "font.css"):
-        text = archive.read(f"{folder}/{name}").decode("utf-8", "replace")
-        for address in re.findall(r"""(?:src|href)\s*=\s*["'](?:https?:)?//[^"']+""", text):
-            sys.exit(f"{name} loads from another host: {address}")
-    archive.extractall(into)
-PYTHON
+python3 "$(dirname "$0")/web_zip_contents.py" "$zip" "$scratch" "$folder"
 
 echo "-- $(du -k "$zip" | cut -f1) KiB zipped"
 NODE_PATH=$node_modules node "$tests/web/page_test.js" "$scratch/$folder" "$chromium" --packaged

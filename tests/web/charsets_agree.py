@@ -4,8 +4,7 @@ the native program converts with: every character of the Basic
 Multilingual Plane alone, each also after a character of every designation
 of a set that shifts between them, a sample of the planes past it,
 Unicode's tag characters, and texts that mix them, in every set; and every
-name of each set is one iconv opens. Any difference fails the test unless
-DIFFERENCES gives it with its reason.
+name of each set is one iconv opens. Any difference fails the test.
 
 Usage: charsets_agree.py NODE CHARSET_TABLES_JS CHARSETS_JS
 """
@@ -20,10 +19,6 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 import charset_tables  # noqa: E402
 
 NODE, TABLES, CHARSETS = sys.argv[1:4]
-
-# Differences from glibc that are meant, by set and text, with the reason:
-# none is.
-DIFFERENCES = {}
 
 # Encodes each text of the JSON list on standard input into the set named
 # by argv[1], printing a JSON list of hex strings (null for a text refused).
@@ -96,7 +91,7 @@ class Charsets(unittest.TestCase):
                 for text, mine in zip(texts, ours):
                     theirs = convert(text)
                     theirs = None if theirs is None else theirs.hex()
-                    if mine != theirs and (name, text) not in DIFFERENCES:
+                    if mine != theirs:
                         differ.append((" ".join(f"U+{ord(c):04X}" for c in text), mine, theirs))
                 self.assertEqual(differ[:20], [], f"{len(differ)} of {len(texts)} texts differ (ours, glibc's)")
 

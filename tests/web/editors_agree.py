@@ -21,7 +21,7 @@ import sys
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from pty_promises import PROMPT_UTF8, Pty, locale_env  # noqa: E402
+from terminal_harness import PROMPT_UTF8, Pty, locale_env  # noqa: E402
 
 FIXTURE = pathlib.Path(__file__).with_name("editors_agree.json")
 SEED = 20270103

@@ -17,17 +17,22 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-import pty_promises  # noqa: E402
 import texts  # noqa: E402
-from pty_promises import PROMPT_UTF8, Job, Pty, check_charsets, check_closed_windows, locale_env, sane  # noqa: E402
+from terminal_harness import (CATCHABLE_ENDING_SIGNALS, PROMPT_UTF8, SWEEPS, Job, Pty, check_charsets,  # noqa: E402
+                              check_closed_windows, check_ended_mid_line, locale_env, sane, sweep_signals)
 
 SOINSU = ""
+STRACE = None
 
 
 class NodeAtATerminal(unittest.TestCase):
-    def start(self):
+    def start_bare(self):
         terminal = Pty([SOINSU], locale_env(LANG="C.UTF-8"))
         self.addCleanup(terminal.close)
+        return terminal
+
+    def start(self):
+        terminal = self.start_bare()
         terminal.read_until(PROMPT_UTF8)
         terminal.wait_for_editing()
         return terminal
@@ -76,20 +81,6 @@ class NodeAtATerminal(unittest.TestCase):
         terminal.read_until(b"123 =3*41")
         self.assertEqual(terminal.quit()[0], 0)
 
-    def test_ctrl_c_and_signals_end_it_with_the_terminal_put_back(self):
-        for typed, number in ((b"\x03", signal.SIGINT), (None, signal.SIGTERM), (None, signal.SIGHUP)):
-            with self.subTest(signal=signal.Signals(number).name):
-                terminal = self.start()
-                terminal.type(b"12")
-                terminal.read_until(b"12")
-                if typed:
-                    terminal.type(typed)
-                else:
-                    terminal.process.send_signal(number)
-                status, _, modes = terminal.finish()
-                self.assertEqual(status, -number)
-                self.assertTrue(sane(modes), f"the terminal was left in {modes:#o}")
-
     def test_a_signal_while_it_ends_ends_it_with_the_terminal_as_found(self):
         # 0 typed, then a signal 0 to 5 ms after the progress line, while
         # node ends: the terminal as found, and the signal's status, unless
@@ -109,30 +100,19 @@ class NodeAtATerminal(unittest.TestCase):
                     self.assertEqual(status, 0 if gone else -number)
                     self.assertEqual(termios.tcgetattr(terminal.master)[:4], terminal.found[:4])
 
-    def test_every_ending_signal_mid_line_puts_the_terminal_back(self):
-        # Each signal whose default ends a process and that node lets a
-        # program catch, sent mid-line: the terminal put back, and the
-        # status the signal gives natively.
+    def test_ctrl_c_and_every_ending_signal_mid_line_put_the_terminal_back(self):
+        # Ctrl-C, and each signal whose default ends a process and that
+        # node lets a program catch, sent mid-line: the terminal put back,
+        # and the status the signal gives natively.
         uncaught = {signal.SIGKILL, signal.SIGPIPE, signal.SIGUSR1}
-        for number in pty_promises.ENDING_SIGNALS:
-            if number in uncaught or number >= signal.SIGRTMIN:
-                continue
-            with self.subTest(signal=pty_promises.signal_name(number)):
-                terminal = self.start()
-                terminal.type(b"12")
-                terminal.read_until(PROMPT_UTF8 + b"\r\n12")
-                terminal.process.send_signal(number)
-                status, _, modes = terminal.finish()
-                self.assertEqual(status, -number)
-                self.assertTrue(sane(modes), f"the terminal was left in {modes:#o}")
+        sent = [number for number in CATCHABLE_ENDING_SIGNALS if number not in uncaught and number < signal.SIGRTMIN]
+        check_ended_mid_line(self, self.start_bare, [(b"\x03", signal.SIGINT)] + [(None, number) for number in sent])
 
     def test_closing_the_window_ends_it_by_sighup(self):
         # The shell sends SIGHUP on to its job, as bash does, a moment after
         # the job's read of the terminal has ended: never node's own abort.
-        pty_promises.SOINSU = SOINSU
-
         def start_job():
-            job = Job(self, locale_env(LANG="C.UTF-8"))
+            job = Job(self, SOINSU, locale_env(LANG="C.UTF-8"))
             job.terminal.read_until(PROMPT_UTF8)
             job.terminal.wait_for_editing()
             return job
@@ -166,8 +146,7 @@ class NodeAtATerminal(unittest.TestCase):
 
     def job_with_1_typed(self):
         """Starts soinsu as a job of job_shell.py and types 1 into its line."""
-        pty_promises.SOINSU = SOINSU
-        job = Job(self, locale_env(LANG="C.UTF-8"))
+        job = Job(self, SOINSU, locale_env(LANG="C.UTF-8"))
         job.terminal.read_until(PROMPT_UTF8)
         job.terminal.wait_for_editing()
         job.terminal.type(b"1")
@@ -209,16 +188,16 @@ class NodeAtATerminal(unittest.TestCase):
 
 class NodeTraced(unittest.TestCase):
     def setUp(self):
-        if pty_promises.STRACE is None:
+        if STRACE is None:
             self.skipTest("strace not given")
 
     def test_a_signal_at_any_call_of_a_session_leaves_the_terminal_as_found(self):
-        pty_promises.sweep_signals(self, SOINSU, pty_promises.SWEEPS["node"])
+        sweep_signals(self, STRACE, SOINSU, SWEEPS["node"])
 
 
 if __name__ == "__main__":
     SOINSU = os.path.abspath(sys.argv.pop(1))
     if len(sys.argv) > 2 and sys.argv[1] == "--strace":
-        pty_promises.STRACE = sys.argv[2]
+        STRACE = sys.argv[2]
         del sys.argv[1:3]
     unittest.main(verbosity=2)

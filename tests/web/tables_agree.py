@@ -89,7 +89,7 @@ class TablesAgree(unittest.TestCase):
         caught = set()
         for table in ("ending_signals[] = {", "fault_signals[] = {"):
             caught |= set(re.findall(r"\bSIG[A-Z0-9]+\b", between(native, table, "};")))
-        node = set(strings(between(source("web/node_terminal.js"), "ENDING_SIGNALS = [", "];")))
+        node = set(strings(between(source("web/node_terminal.js"), "CAUGHT_SIGNALS = [", "];")))
         self.assertIn("SIGTERM", caught)
         # node keeps these for itself (node_terminal.js says why).
         self.assertEqual(node, caught - {"SIGPIPE", "SIGUSR1"})

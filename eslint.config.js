@@ -2,7 +2,8 @@
 // with the globals of the place it runs in. The emscripten libraries
 // (soinsu_streams.js, charset_library.js) are left out: emcc reads them
 // through its own preprocessor ({{{ cDefine('EIO') }}}), so they are not
-// JavaScript until it has.
+// JavaScript until it has; and charset_tables.js, data that
+// charset_tables.py writes.
 'use strict';
 
 const js = require('@eslint/js');
@@ -29,7 +30,8 @@ const emscripten = {
 };
 
 module.exports = [
-  { ignores: ['build/**', '**/node_modules/**', 'web/soinsu_streams.js', 'web/charset_library.js'] },
+  { ignores: ['build/**', '**/node_modules/**', 'web/soinsu_streams.js', 'web/charset_library.js',
+    'web/charset_tables.js'] },
   js.configs.recommended,
   {
     files: ['**/*.js'],

@@ -1,10 +1,16 @@
 """Writes the web build's tables of the Chinese and Japanese character sets
 that the native program converts its messages into with glibc's iconv, read
-off this host's own glibc iconv, so that under node the program writes
-every character of them as it does natively, and refuses every one it
-refuses. The web build's C library writes none of them as glibc does (musl
-lacks CP932, GB18030, GBK and GB2312, and writes others with codes of its
-own); web/charsets.js writes them from these tables.
+off the glibc iconv of the host that runs it, so that under node the
+program writes every character of them as it does natively, and refuses
+every one it refuses. The web build's C library writes none of them as
+glibc does (musl lacks CP932, GB18030, GBK and GB2312, and writes others
+with codes of its own); web/charsets.js writes them from these tables.
+
+The tables are kept in the tree, as web/charset_tables.js, and the build
+reads that file: the packages are the same whatever the build host's
+glibc. With --check the tables are read again and held to the file; a
+difference is printed by set and character, for a maintainer to decide
+whether the newer glibc is right, and to write the file again.
 
 Each set is read whole: every character of the Basic Multilingual Plane is
 converted alone, and past it a sample that shows whether the set writes
@@ -14,15 +20,18 @@ after a character of each such set, which says which characters that set
 has a code for: glibc keeps the set in force while the next character has
 a code in it, and escapes to the first set with one otherwise.
 
-The names each set goes by are those of glibc's gconv-modules, where the
-locale's name finds them natively.
+The names each set goes by are those of the gconv-modules of the glibc
+that runs this, where the locale's name finds them natively.
 
 Usage: charset_tables.py OUT_JS
+       charset_tables.py --check TREE_JS
 """
 import ctypes
+import difflib
 import glob
 import os
 import platform
+import re
 import sys
 
 # The sets, by the name glibc's modules give each.
@@ -160,24 +169,44 @@ def read_shifting(convert, alone, escaped):
     return codes, escapes
 
 
+def gconv_folders():
+    """The folders the running glibc reads its gconv-modules from: those of
+    GCONV_PATH, then its own, the gconv folder beside the libc.so.6 this
+    process has loaded."""
+    folders = [folder for folder in os.environ.get("GCONV_PATH", "").split(":") if folder]
+    with open("/proc/self/maps") as maps:
+        loaded = {line.split()[-1] for line in maps if re.search(r"/libc\.so\.6$", line.strip())}
+    if len(loaded) != 1:
+        raise SystemExit(f"charset_tables.py: not one glibc loaded, but {sorted(loaded)}")
+    return folders + [os.path.join(os.path.dirname(os.path.realpath(loaded.pop())), "gconv")]
+
+
 def names_of(wanted):
-    """Every name glibc's gconv-modules give each set, in upper case, as
-    iconv_open compares them, mapped to the set's own name."""
+    """Every name the running glibc's gconv-modules give each set, in upper
+    case, as iconv_open compares them, mapped to the set's own name."""
     found = {name: name for name in wanted}
     lists = []
-    for folder in sorted(glob.glob("/usr/lib*/gconv") + glob.glob("/usr/lib*/*/gconv")):
+    for folder in gconv_folders():
         lists.append(os.path.join(folder, "gconv-modules"))
         lists += sorted(glob.glob(os.path.join(folder, "gconv-modules.d", "*.conf")))
-    if not any(os.path.exists(path) for path in lists):
-        raise SystemExit("charset_tables.py: glibc's gconv-modules not found")
+    own = os.path.join(gconv_folders()[-1], "gconv-modules")
+    if not os.path.exists(own):
+        raise SystemExit(f"charset_tables.py: glibc's {own} not found")
     upper = {name.upper(): name for name in wanted}
+    defined = set()
     for path in lists:
         if not os.path.exists(path):
             continue
         for line in open(path, encoding="utf-8"):
-            words = line.split()
-            if len(words) >= 3 and words[0] == "alias" and words[2].rstrip("/").upper() in upper:
-                found[words[1].rstrip("/").upper()] = upper[words[2].rstrip("/").upper()]
+            words = [word.rstrip("/").upper() for word in line.split()]
+            if len(words) >= 3 and words[0] == "ALIAS" and words[2] in upper:
+                found[words[1]] = upper[words[2]]
+            elif len(words) >= 3 and words[0] == "MODULE":
+                defined |= {upper[word] for word in words[1:3] if word in upper}
+    if undefined := sorted(set(wanted) - defined):
+        # The lists that define a set give its other names too: one not
+        # read would leave them out.
+        raise SystemExit(f"charset_tables.py: no module of {', '.join(undefined)} in {lists}")
     return dict(sorted(found.items()))
 
 
@@ -244,13 +273,13 @@ def beyond_js(beyond):
     return f"{{dropped: [0x{beyond[1]:X}, 0x{beyond[2]:X}]}}"
 
 
-def main():
-    out_path = sys.argv[1]
+def tables_text():
+    """The file of the tables, as this host's glibc gives them."""
     lines = [
-        "// The Chinese and Japanese character sets as this host's iconv writes",
-        f"// them ({platform.libc_ver()[0]} {platform.libc_ver()[1]}), made by web/charset_tables.py for",
-        "// web/charsets.js: every name of each, and each set's designations and",
-        "// codes. Not to be edited.",
+        "// The Chinese and Japanese character sets as glibc's iconv writes them,",
+        f"// read off {platform.libc_ver()[0]} {platform.libc_ver()[1]} by web/charset_tables.py for web/charsets.js:",
+        "// every name of each, and each set's designations and codes. Not to be",
+        "// edited: charset_tables.py writes it again.",
         "var soinsu_charset_tables = {",
         "  names: {",
     ]
@@ -271,8 +300,95 @@ def main():
         lines.append(f"      runs: '{added}',")
         lines.append("    },")
     lines += ["  },", "};", ""]
-    with open(out_path, "w", encoding="utf-8") as out:
-        out.write("\n".join(lines))
+    return "\n".join(lines)
+
+
+def read_runs(text):
+    """The (number, code point) pairs that runs_text wrote as text."""
+    digits = []
+    number = shift = 0
+    for char in text:
+        digit = BASE64.index(char)
+        number |= (digit & 31) << shift
+        shift += 5
+        if not digit & 32:
+            digits.append(number)
+            number = shift = 0
+    pairs = set()
+    number_end = cp_end = 0
+    for step, cp_step, length in zip(digits[0::3], digits[1::3], digits[2::3]):
+        number = number_end + (step // 2 if step % 2 == 0 else -(step + 1) // 2)
+        cp = cp_end + (cp_step // 2 if cp_step % 2 == 0 else -(cp_step + 1) // 2)
+        pairs |= {(number + k, cp + k) for k in range(length + 1)}
+        number_end, cp_end = number + length + 1, cp + length + 1
+    return pairs
+
+
+def read_tables(text):
+    """The names, and each set's escapes, beyond and (number, code point)
+    pairs, of a file that tables_text wrote."""
+    names = dict(re.findall(r"^    '([^']+)': '([^']+)',$", text.split("  sets: {")[0], re.M))
+    sets = {}
+    for name, body in re.findall(r"^    '([^']+)': \{\n(.*?)^    \},$", text.split("  sets: {")[1], re.M | re.S):
+        field = dict(re.findall(r"^      (\w+): (.*),$", body, re.M))
+        pairs = read_runs(field["runs"].strip("'"))
+        if "base" in field:
+            pairs |= sets[field["base"].strip("'")]["pairs"] - read_runs(field["removed"].strip("'"))
+        sets[name] = {"escapes": field["escapes"], "beyond": field["beyond"], "pairs": pairs}
+    return names, sets
+
+
+def code_name(number):
+    """A code's number as its designation and bytes."""
+    designation, code = divmod(number, 2**32)
+    return f"{code:X}" + (f" after escape {designation}" if designation else "")
+
+
+def differences(tree, host):
+    """What the host's tables say otherwise than the tree's, a line each,
+    by name, set and character."""
+    (tree_names, tree_sets), (host_names, host_sets) = read_tables(tree), read_tables(host)
+    lines = []
+    for name in sorted(set(tree_names) | set(host_names)):
+        if tree_names.get(name) != host_names.get(name):
+            lines.append(f"the name {name}: {tree_names.get(name)} in the tree, {host_names.get(name)} here")
+    for name in SETS:
+        tree_set, host_set = tree_sets.get(name), host_sets.get(name)
+        if tree_set is None or host_set is None:
+            lines.append(f"{name}: {'not in the tree' if tree_set is None else 'not read here'}")
+            continue
+        for field in ("escapes", "beyond"):
+            if tree_set[field] != host_set[field]:
+                lines.append(f"{name} {field}: {tree_set[field]} in the tree, {host_set[field]} here")
+        by_character = {}
+        for side, pairs in (("tree", tree_set["pairs"]), ("host", host_set["pairs"])):
+            for number, cp in pairs:
+                by_character.setdefault(cp, {"tree": set(), "host": set()})[side].add(number)
+        for cp, codes in sorted(by_character.items()):
+            if codes["tree"] != codes["host"]:
+                said = [", ".join(code_name(n) for n in sorted(codes[side])) or "none" for side in ("tree", "host")]
+                lines.append(f"{name} U+{cp:04X}: {said[0]} in the tree, {said[1]} here")
+    return lines
+
+
+def main():
+    if sys.argv[1] == "--check":
+        with open(sys.argv[2], encoding="utf-8") as kept:
+            tree = kept.read()
+        host = tables_text()
+        if host == tree:
+            return
+        found = differences(tree, host)
+        if not found:  # the same tables, written otherwise
+            found = list(difflib.unified_diff(tree.splitlines(), host.splitlines(), "tree", "here", lineterm=""))[:40]
+        print(f"{sys.argv[2]} differs from the tables of this host's "
+              f"{platform.libc_ver()[0]} {platform.libc_ver()[1]}:", *found[:60], sep="\n")
+        if len(found) > 60:
+            print(f"... and {len(found) - 60} more")
+        print("If this glibc is right, write the file again: python3 web/charset_tables.py web/charset_tables.js")
+        sys.exit(1)
+    with open(sys.argv[1], "w", encoding="utf-8") as out:
+        out.write(tables_text())
 
 
 if __name__ == "__main__":

@@ -1,6 +1,6 @@
 // The Chinese and Japanese character sets as glibc's iconv writes them,
 // for the program under node and for the page, from the tables that
-// web/charset_tables.py reads off the build host's iconv
+// web/charset_tables.py reads off glibc's iconv into web/charset_tables.js
 // (soinsu_charset_tables, which the build puts before this script). A
 // text converts only when every character of it does, as with iconv
 // natively; a set that shifts between designations (ISO-2022-JP) keeps the

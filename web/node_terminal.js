@@ -30,6 +30,16 @@
 //     itself; libuv retries the setting on EINTR.
 //  5. node puts every signal's default action back when it starts, so one
 //     the parent left ignored (nohup's SIGHUP) is not ignored here.
+//  6. The faults (SIGSEGV, SIGBUS, SIGFPE, SIGILL) are node's own: its
+//     trap handler turns a fault of the WebAssembly program into an
+//     exception, which ends the program with status 1 and the terminal
+//     put back at node's exit, as for any error; a fault of node's own
+//     code ends node. A listener for them here would take the fault from
+//     node and leave it spinning in it, the terminal raw. So one sent
+//     from outside is node's too: kill -SEGV ends it by SIGSEGV with the
+//     terminal put back, by node's own handler of it; kill -BUS, -FPE or
+//     -ILL ends it by that signal with the terminal as the program had
+//     it, raw while a line is read, for node puts nothing back for them.
 // The rule for the terminal's locale, as the program has it natively, in
 // tables a test holds to terminal_locale.cpp's: the variables that name
 // the locale, the first set and not empty; the names of no locale at all,
@@ -72,14 +82,15 @@ function close_if_hung_up() {
 // which the program catches natively (ending_signals and fault_signals in
 // terminal_signals.cpp, which a test holds this list to), but those node
 // keeps for itself: SIGPIPE, which it ignores (a vanished reader is a
-// failed write, status 141), and SIGUSR1, which starts its inspector; nor
-// can node name the real-time signals. SIGKILL and SIGSTOP no process
-// catches, and SIGXFSZ the program leaves to fail the write. A signal
-// this host lacks is left out where they are caught.
+// failed write, status 141), SIGUSR1, which starts its inspector, and the
+// faults of memory and arithmetic, SIGSEGV, SIGBUS, SIGFPE and SIGILL
+// (rule 6); nor can node name the real-time signals. SIGKILL and SIGSTOP
+// no process catches, and SIGXFSZ the program leaves to fail the write. A
+// signal this host lacks is left out where they are caught.
 var CAUGHT_SIGNALS = [
   'SIGHUP', 'SIGINT', 'SIGQUIT', 'SIGTERM', 'SIGUSR2', 'SIGALRM', 'SIGVTALRM', 'SIGPROF', 'SIGXCPU', 'SIGIO',
   'SIGPWR', 'SIGSTKFLT', 'SIGEMT', 'SIGLOST',
-  'SIGSEGV', 'SIGBUS', 'SIGFPE', 'SIGILL', 'SIGABRT', 'SIGSYS', 'SIGTRAP',
+  'SIGABRT', 'SIGSYS', 'SIGTRAP',
 ];
 
 // How long a hung-up terminal's SIGHUP is waited for, as natively

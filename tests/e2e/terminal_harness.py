@@ -254,8 +254,8 @@ def typed_session(test, argv, env):
 # typed session where a signal can matter: for the native program, at
 # every N of the session, an ending signal, a fault and a resize; for the
 # npm command under node, whose own terminal layer is JavaScript on node's
-# event loop, SIGTERM, SIGHUP and SIGINT, which a user sends, and a fault,
-# at every N from the read of the last line on, where node ends (the
+# event loop, SIGTERM, SIGHUP and SIGINT, which a user sends, and SIGABRT,
+# of the faults the one it catches (node keeps the others), at every N from the read of the last line on, where node ends (the
 # layer's end is its own code, and what differs from the native
 # program's), and at every fourth N before it, which passes through each
 # phase of a line (its modes set, a key read and echoed, the line handed
@@ -268,7 +268,7 @@ SWEEPS = {
     },
     "node": {
         "calls": ("ioctl", "write", "epoll_pwait", "read"),
-        "signals": (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGILL),
+        "signals": (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGABRT),
         "every_before": 4,
         # node_terminal.js's one moment a signal is lost, the terminal as
         # found all the same (its rule 2 says why): after the event loop's

@@ -5,10 +5,12 @@ terminal is put back however the program ends.
 Usage: node_terminal.py SOINSU [--strace STRACE]   (SOINSU the command npm
 installs, or any script that runs the build under node in its own
 process; with strace, the signals sent at every system call of a session)
+       node_terminal.py --trap "NODE TRAPPING_FACTORIZE_JS" NodeTrap
 """
 
 import fcntl
 import os
+import shlex
 import signal
 import struct
 import sys
@@ -23,6 +25,7 @@ from terminal_harness import (CATCHABLE_ENDING_SIGNALS, PROMPT_UTF8, SWEEPS, Job
 
 SOINSU = ""
 STRACE = None
+TRAP = None
 
 
 class NodeAtATerminal(unittest.TestCase):
@@ -103,10 +106,19 @@ class NodeAtATerminal(unittest.TestCase):
     def test_ctrl_c_and_every_ending_signal_mid_line_put_the_terminal_back(self):
         # Ctrl-C, and each signal whose default ends a process and that
         # node lets a program catch, sent mid-line: the terminal put back,
-        # and the status the signal gives natively.
+        # and the status the signal gives natively. SIGSEGV is node's, which
+        # puts the terminal back itself; SIGBUS, SIGFPE and SIGILL are node's
+        # too, and end it by themselves (node_terminal.js's rule 6).
         uncaught = {signal.SIGKILL, signal.SIGPIPE, signal.SIGUSR1}
-        sent = [number for number in CATCHABLE_ENDING_SIGNALS if number not in uncaught and number < signal.SIGRTMIN]
+        left_raw = {signal.SIGBUS, signal.SIGFPE, signal.SIGILL}
+        sent = [number for number in CATCHABLE_ENDING_SIGNALS
+                if number not in uncaught | left_raw and number < signal.SIGRTMIN]
         check_ended_mid_line(self, self.start_bare, [(b"\x03", signal.SIGINT)] + [(None, number) for number in sent])
+        for number in sorted(left_raw):
+            with self.subTest(signal=signal.Signals(number).name):
+                terminal = self.start()
+                os.kill(terminal.process.pid, number)
+                self.assertEqual(terminal.finish()[0], -number)
 
     def test_closing_the_window_ends_it_by_sighup(self):
         # The shell sends SIGHUP on to its job, as bash does, a moment after
@@ -186,6 +198,27 @@ class NodeAtATerminal(unittest.TestCase):
         self.assert_fg_gives_the_editor_back(job)
 
 
+class NodeTrap(unittest.TestCase):
+    def setUp(self):
+        if TRAP is None:
+            self.skipTest("no trapping build given")
+
+    def test_a_webassembly_trap_ends_it_at_once_with_the_terminal_as_found(self):
+        # The factoring step of a test build loads from past the program's
+        # memory: node's trap handler makes that an exception, which ends
+        # the program at once with a failure, the terminal put back. A
+        # listener for SIGSEGV would keep node spinning in the fault.
+        terminal = Pty(TRAP, locale_env(LANG="C.UTF-8"))
+        self.addCleanup(terminal.close)
+        terminal.read_until(PROMPT_UTF8)
+        terminal.wait_for_editing()
+        terminal.type(b"12\r")
+        status, screen, _ = terminal.finish(timeout=5)
+        self.assertGreater(status, 0, screen[-300:])
+        self.assertIn(b"memory access out of bounds", screen)
+        self.assertEqual(termios.tcgetattr(terminal.master)[:4], terminal.found[:4])
+
+
 class NodeTraced(unittest.TestCase):
     def setUp(self):
         if STRACE is None:
@@ -196,7 +229,11 @@ class NodeTraced(unittest.TestCase):
 
 
 if __name__ == "__main__":
-    SOINSU = os.path.abspath(sys.argv.pop(1))
+    if sys.argv[1] == "--trap":
+        TRAP = shlex.split(sys.argv[2])
+        del sys.argv[1:3]
+    else:
+        SOINSU = os.path.abspath(sys.argv.pop(1))
     if len(sys.argv) > 2 and sys.argv[1] == "--strace":
         STRACE = sys.argv[2]
         del sys.argv[1:3]

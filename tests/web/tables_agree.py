@@ -92,7 +92,7 @@ class TablesAgree(unittest.TestCase):
         node = set(strings(between(source("web/node_terminal.js"), "CAUGHT_SIGNALS = [", "];")))
         self.assertIn("SIGTERM", caught)
         # node keeps these for itself (node_terminal.js says why).
-        self.assertEqual(node, caught - {"SIGPIPE", "SIGUSR1"})
+        self.assertEqual(node, caught - {"SIGPIPE", "SIGUSR1", "SIGSEGV", "SIGBUS", "SIGFPE", "SIGILL"})
 
     def test_a_hung_up_terminal_is_given_as_long(self):
         seconds, nanoseconds = re.search(r"hang_up_grace\{(\d+), (\d+)\}", source("src/terminal_signals.cpp")).groups()

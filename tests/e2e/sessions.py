@@ -1,6 +1,6 @@
 """Whole sessions on the built program, compared byte for byte.
 
-Usage: sessions.py SOINSU [--wine LOADER | --emulator COMMAND | --node-command]
+Usage: sessions.py SOINSU [--wine LOADER | --emulator COMMAND | --node-command] [--long]
 
 The golden sessions in sessions/ hold the input as it is piped in and the
 expected output written readably in UTF-8; the output the program must
@@ -11,7 +11,9 @@ With --wine, SOINSU is a Windows build run by the Wine loader named; its
 text-mode output has "\r\n" line ends, which the expected bytes get too.
 With --emulator, SOINSU is run by the command given (qemu-aarch64, say).
 With --node-command, SOINSU is the WebAssembly build as a command of its
-own, as npm installs it.
+own, as npm installs it. With --long, the sweep of every character of the
+first plane through every Chinese and Japanese set runs too (the long
+tier's, ChineseAndJapaneseSets), and it alone when its class is named.
 """
 
 import concurrent.futures
@@ -33,6 +35,7 @@ import charset_tables  # noqa: E402
 
 COMMAND = []
 NODE_BUILD = False  # the WebAssembly build, run by node
+LONG = False  # the long tier's sweeps run too
 LINE_END = b"\n"
 HERE = pathlib.Path(__file__).resolve().parent
 
@@ -350,6 +353,8 @@ class ChineseAndJapaneseSets(unittest.TestCase):
     def setUp(self):
         if LINE_END != b"\n":
             self.skipTest("Windows writes in its own code pages")
+        if not LONG:
+            self.skipTest("the long tier's (--long)")
 
     def test_every_refused_argument(self):
         arguments = [f"x{chr(cp)}" for cp in charset_tables.characters() if cp != 0]
@@ -396,4 +401,7 @@ if __name__ == "__main__":
     elif len(sys.argv) > 1 and sys.argv[1] == "--node-command":
         NODE_BUILD = True
         del sys.argv[1]
+    if "--long" in sys.argv:
+        LONG = True
+        sys.argv.remove("--long")
     unittest.main(verbosity=2)

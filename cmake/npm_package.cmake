@@ -1,7 +1,7 @@
 # The npm package, soinsu-VERSION.0.tgz in the build tree: the
 # WebAssembly program as a command for any machine with node (npm install
-# -g soinsu-VERSION.0.tgz), with the READMEs, the man pages and the
-# licence. It has no dependencies and no install scripts, so an install
+# -g soinsu-VERSION.0.tgz), with the READMEs and the picture they show,
+# the man pages and the licence. It has no dependencies and no install scripts, so an install
 # fetches nothing. npm pack gives every file the same fixed time stamp,
 # and takes each one's mode as it finds it, so the modes are fixed first.
 
@@ -14,7 +14,8 @@ set(npm_tree ${PROJECT_BINARY_DIR}/npm)
 set(npm_tarball ${PROJECT_BINARY_DIR}/soinsu-${PROJECT_VERSION}.0.tgz)
 configure_file(${PROJECT_SOURCE_DIR}/web/npm/package.json.in ${npm_tree}/package.json @ONLY)
 add_custom_command(OUTPUT ${npm_tarball}
-	COMMAND ${CMAKE_COMMAND} -E make_directory ${npm_tree}/bin ${npm_tree}/man/ja
+	COMMAND ${CMAKE_COMMAND} -E make_directory ${npm_tree}/bin ${npm_tree}/man/ja ${npm_tree}/docs
+	COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/docs/screenshot.png ${npm_tree}/docs/screenshot.png
 	COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:soinsu> ${npm_tree}/soinsu.js
 	COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/web/npm/soinsu.js ${npm_tree}/bin/soinsu.js
 	COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_BINARY_DIR}/man/soinsu.1 ${npm_tree}/man/soinsu.1
@@ -27,5 +28,6 @@ add_custom_command(OUTPUT ${npm_tarball}
 	DEPENDS soinsu ${npm_tree}/package.json ${PROJECT_SOURCE_DIR}/web/npm/soinsu.js
 		${PROJECT_BINARY_DIR}/man/soinsu.1 ${PROJECT_BINARY_DIR}/man/ja/soinsu.1
 		${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/README.ja.md ${PROJECT_SOURCE_DIR}/LICENSE
+		${PROJECT_SOURCE_DIR}/docs/screenshot.png
 	COMMENT "Packing the npm package")
 add_custom_target(npm_package ALL DEPENDS ${npm_tarball})

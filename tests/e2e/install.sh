@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
-# Installs the build into a scratch prefix: the program must be there and
-# run, and its man pages, English and Japanese, must render without a
-# warning and with their sections, man -L ja finding the Japanese one.
+# Installs the build into a scratch prefix: it must put in place what the
+# READMEs list and nothing else, the program must run, and its man pages,
+# English and Japanese, must render without a warning and with their
+# sections, man -L ja finding the Japanese one.
 # Usage: install.sh BUILD_DIR
 set -euo pipefail
 prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
 cmake --install "$1" --prefix "$prefix" >/dev/null
+installed=$(cd "$prefix" && find . -type f | sort | tr '\n' ' ')
+listed="./bin/soinsu ./share/doc/soinsu/changelog.Debian.gz ./share/doc/soinsu/copyright ./share/lintian/overrides/soinsu \
+./share/man/ja/man1/soinsu.1.gz ./share/man/man1/soinsu.1.gz "
+[[ $installed == "$listed" ]] || { echo "installed: $installed" >&2; exit 1; }
 test -x "$prefix/bin/soinsu"
 # The session's output whole, then looked at: grep -q at the end of the pipe
 # could leave at its match and end the program by SIGPIPE, failing the pipe.

@@ -12,8 +12,15 @@ prefix=$(mktemp -d)
 trap 'rm -rf "$prefix"' EXIT
 
 listed=$(tar tzf "$tarball" | sort | tr '\n' ' ')
-expected="package/LICENSE package/README.ja.md package/README.md package/bin/soinsu.js package/man/ja/soinsu.1 package/man/soinsu.1 package/package.json package/soinsu.js "
+expected="package/LICENSE package/README.ja.md package/README.md package/bin/soinsu.js package/docs/screenshot.png \
+package/man/ja/soinsu.1 package/man/soinsu.1 package/package.json package/soinsu.js "
 [[ $listed == "$expected" ]] || { echo "the tarball holds: $listed" >&2; exit 1; }
+# Every link of its READMEs to a file leads to one the package holds.
+for readme in README.md README.ja.md; do
+	for target in $(tar xzOf "$tarball" "package/$readme" | grep -o '](\([^)#:]*\))' | sed 's/^](//; s/)$//'); do
+		[[ " $listed " == *" package/$target "* ]] || { echo "$readme links $target, which the package lacks" >&2; exit 1; }
+	done
+done
 if grep -q '"scripts"' <<<"$(tar xzOf "$tarball" package/package.json)"; then
 	echo "the package has scripts, which an install would run" >&2
 	exit 1

@@ -255,9 +255,10 @@ def typed_session(test, argv, env):
 # every N of the session, an ending signal, a fault and a resize; for the
 # npm command under node, whose own terminal layer is JavaScript on node's
 # event loop, SIGTERM, SIGHUP and SIGINT, which a user sends, and SIGABRT,
-# of the faults the one it catches (node keeps the others), at every N from the read of the last line on, where node ends (the
-# layer's end is its own code, and what differs from the native
-# program's), and at every fourth N before it, which passes through each
+# of the faults the one it catches (node keeps the others), at every N
+# from the read of the last line on, where node ends (the layer's end is
+# its own code, and what differs from the native program's), and at
+# every fourth N before it, which passes through each
 # phase of a line (its modes set, a key read and echoed, the line handed
 # on) in each of the session's two lines.
 SWEEPS = {

@@ -132,18 +132,19 @@ function caught_signals() {
 }
 
 // Hands what is typed to the editor, a key at a time, however many come
-// in one read, as libedit takes them; Ctrl-Z stops the program, and what
-// came with it is kept. In raw mode the reads end only when the terminal
-// hangs up (a closed window): on_hang_up() is called then.
+// in one read, as libedit takes them; Ctrl-Z stops the program where it
+// came among them, after the keys before it, and what came after it is
+// kept for when the program goes on. In raw mode the reads end only when
+// the terminal hangs up (a closed window): on_hang_up() is called then.
 function take_typed_keys(editor, stop, on_hang_up) {
   var decode = line_editor.terminal_decoder();
   process.stdin.on('data', function (chunk) {
-    var text = decode(chunk);
-    if (text.indexOf('\x1a') >= 0) {
-      text = text.split('\x1a').join('');
-      stop();
-    }
-    line_editor.keys_in(text).forEach(function (key) { editor.take(key); });
+    decode(chunk).split('\x1a').forEach(function (typed, at) {
+      if (at > 0) {
+        stop();
+      }
+      line_editor.keys_in(typed).forEach(function (key) { editor.take(key); });
+    });
   });
   process.stdin.on('end', on_hang_up);
   process.stdin.on('error', on_hang_up);

@@ -179,6 +179,22 @@ class NodeAtATerminal(unittest.TestCase):
         self.assert_fg_gives_the_editor_back(job)
         self.assertTrue(sane(termios.tcgetattr(job.terminal.master)[3]))
 
+    def test_keys_typed_with_ctrl_z_are_drawn_as_they_are_answered(self):
+        # 42 and Ctrl-Z in one read: the keys before the stop go into the
+        # line before it, and fg draws the line once, as it is answered.
+        job = Job(self, SOINSU, locale_env(LANG="C.UTF-8"))
+        job.terminal.read_until(PROMPT_UTF8)
+        job.terminal.wait_for_editing()
+        job.terminal.type(b"42\x1a")
+        job.stopped_with_the_terminal_sane(self)
+        drawn = len(job.terminal.seen)
+        job.foreground()
+        job.terminal.type(b"\r")
+        job.terminal.read_until(b"42 =2*3*7")
+        shown = bytes(job.terminal.seen[drawn:]).split(b"42 =")[0]
+        self.assertEqual(shown.count(b"42"), 1, f"drawn after fg: {shown!r}")
+        self.assertEqual(job.quit(), b"0")
+
     def test_a_sigtstp_sent_from_outside_puts_the_terminal_back_first(self):
         # kill -TSTP mid-line under a shell that sets no modes of its own
         # (dash): the job stops with the terminal as found, so the shell

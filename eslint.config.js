@@ -23,7 +23,8 @@ const browser = {
   MutationObserver: 'readonly',
 };
 // What emscripten's output gives the scripts it wraps around the program,
-// and the name it exports the program's factory by (-sEXPORT_NAME).
+// the name it exports the program's factory by (-sEXPORT_NAME), and the
+// line editor's exports, which the build puts before node_terminal.js.
 const emscripten = {
   Module: 'writable', ENV: 'writable', FS: 'readonly', HEAPU32: 'readonly', lengthBytesUTF8: 'readonly',
   stringToUTF8: 'readonly', createSoinsu: 'readonly', line_editor: 'readonly',
@@ -54,5 +55,10 @@ module.exports = [
   {
     files: ['web/node_main.js', 'web/node_terminal.js', 'web/node_wasm.js', 'web/node_command.js'],
     languageOptions: { globals: { ...node, ...emscripten } },
+  },
+  {
+    // node_main.js, put before it, gives it the locale as the host reads it.
+    files: ['web/node_terminal.js'],
+    languageOptions: { globals: { host_locale_env: 'readonly' } },
   },
 ];

@@ -310,6 +310,6 @@ function node_terminal() {
 
 if (typeof process === 'object' && typeof process.versions === 'object' && process.versions.node &&
     !Module['soinsuInput'] && require('tty').isatty(0) && require('tty').isatty(1) &&
-    typeof process.stdin.setRawMode === 'function' && reads_utf8(process.env)) {
+    typeof process.stdin.setRawMode === 'function' && reads_utf8(host_locale_env)) {
   Module['soinsuTerminal'] = node_terminal();
 }

@@ -23,8 +23,10 @@ import pathlib
 import random
 import re
 import shlex
+import shutil
 import subprocess
 import sys
+import tempfile
 import unittest
 
 import texts
@@ -339,6 +341,34 @@ class Languages(unittest.TestCase):
             with self.subTest(variables=variables):
                 result = self.run_with(variables, stdin_bytes=b"12\n0\n")
                 self.assertEqual((result.returncode, result.stdout, result.stderr), (0, expected, b""))
+
+
+class LocaleWithoutItsCharset(unittest.TestCase):
+    """A locale named without its character set (ja_JP, zh_CN) has the one
+    the host's C library defines for it, EUC-JP and GB2312 in glibc's: a
+    refusal asked for in Japanese comes in it, under node as natively."""
+
+    LOCALES = [("ja_JP", "EUC-JP"), ("zh_CN", "GB2312")]
+
+    def setUp(self):
+        if LINE_END != b"\n":
+            self.skipTest("Windows writes in its own code pages")
+        self.locales = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, self.locales)
+        for name, charset in self.LOCALES:
+            made = subprocess.run(["localedef", "-c", "-i", name, "-f", charset, os.path.join(self.locales, name)],
+                                  capture_output=True)
+            if not os.path.isdir(os.path.join(self.locales, name)):
+                self.skipTest(f"localedef cannot make {name} here: {made.stderr[-200:]!r}")
+
+    def test_a_refusal_comes_in_the_charset_the_host_gives_the_locale(self):
+        env = {k: v for k, v in os.environ.items() if not k.startswith("LC_") and k not in ("LANG", "LANGUAGE")}
+        for name, charset in self.LOCALES:
+            with self.subTest(locale=name):
+                result = subprocess.run(COMMAND + ["x"], stdin=subprocess.DEVNULL, capture_output=True, timeout=60,
+                                        env=dict(env, LOCPATH=self.locales, LANG=name, LANGUAGE="ja"))
+                line = "soinsu: 'x' は 1 から 2147483647 までの整数ではありません\n"
+                self.assertEqual((result.returncode, result.stderr), (1, charset_tables.Converter(charset)(line)))
 
 
 class ChineseAndJapaneseSets(unittest.TestCase):

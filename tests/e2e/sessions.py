@@ -234,6 +234,16 @@ class NumbersOnTheCommandLine(unittest.TestCase):
                     said = [result.stderr.decode(encoding, "replace") for encoding in ("utf-8", "cp932")]
                     self.assertTrue(any(f"soinsu: '{typed}' " in text for text in said), result.stderr)
 
+    def test_a_character_the_set_lacks_is_named_by_its_bytes_as_typed(self):
+        # In an 8-bit locale (ISO-8859-1, not installed: its name says the
+        # set) a refused argument with a character the set lacks is named
+        # by the bytes it was typed as, under node as natively.
+        if LINE_END != b"\n":
+            self.skipTest("Windows names an argument in its own code pages")
+        result, _ = run_keeping_input(["x数"], locale="en_US.ISO-8859-1")
+        self.assertEqual((result.returncode, result.stderr),
+                         (1, "soinsu: 'x数' is not a whole number from 1 to 2147483647\n".encode("utf-8")))
+
     def test_windows_writes_japanese_through_a_pipe_in_code_page_932(self):
         # Under ja_JP.UTF-8 Wine's ANSI code page is 932, which holds the
         # Japanese help and a refusal: through a pipe they go out in it,
@@ -307,10 +317,14 @@ class Languages(unittest.TestCase):
             with self.subTest(variables=variables):
                 shown = self.run_with(variables, ["--help"])
                 refused = self.run_with(variables, ["--frobnicate"])
+                not_alone = self.run_with(variables, ["--version", "--help"])
                 self.assertEqual((shown.returncode, shown.stderr, refused.returncode), (0, b"", 2))
+                self.assertEqual((not_alone.returncode, not_alone.stdout), (2, b""))
                 if encoding is None:
                     self.assertTrue(shown.stdout.startswith(b"Usage: soinsu"))
                     self.assertTrue(refused.stderr.startswith(b"soinsu: unrecognized option '--frobnicate'\n"))
+                    self.assertEqual(not_alone.stderr, b"soinsu: option '--help' must be given alone\n"
+                                                       b"Try 'soinsu --help' for more information.\n")
                     self.assertEqual(
                         self.run_with(variables, ["12x"]).stderr,
                         b"soinsu: '12x' is not a whole number from 1 to 2147483647\n",
@@ -320,6 +334,11 @@ class Languages(unittest.TestCase):
                     self.assertEqual(
                         refused.stderr.decode(encoding),
                         "soinsu: '--frobnicate' は認識できないオプションです\n"
+                        "詳しくは 'soinsu --help' を実行してください。\n",
+                    )
+                    self.assertEqual(
+                        not_alone.stderr.decode(encoding),
+                        "soinsu: オプション '--help' は単独で指定してください\n"
                         "詳しくは 'soinsu --help' を実行してください。\n",
                     )
                     number = self.run_with(variables, ["12x", "12"])

@@ -34,6 +34,7 @@ import unittest
 import texts
 from terminal_harness import (CATCHABLE_ENDING_SIGNALS, NO_LOCALE, PROMPT_SJIS, PROMPT_UTF8, SWEEPS, Job, Pty,
                               assert_goes_on_and_ends, check_charsets, check_closed_windows, check_ended_mid_line,
+                              check_history_keeps_the_newest,
                               child_of, locale_env, sane, signal_name, sweep_signals, typed_session, waits_in_a_sleep,
                               waits_to_write)
 
@@ -186,6 +187,9 @@ class TerminalPromises(unittest.TestCase):
                 self.assertEqual(status, 0)
                 shown = [int(found) for found in re.findall(rb"\n(\d+) =", screen)]
                 self.assertEqual(shown, answers)
+
+    def test_the_lines_typed_past_those_kept_drop_the_oldest(self):
+        check_history_keeps_the_newest(self, self.start_editing())
 
     def test_messages_in_the_terminals_character_set(self):
         check_charsets(self, SOINSU)

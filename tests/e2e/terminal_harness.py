@@ -466,6 +466,25 @@ def assert_goes_on_and_ends(test, terminal):
     test.assertTrue(sane(modes))
 
 
+def check_history_keeps_the_newest(test, terminal, kept=1000):
+    """Types 2 to kept + 2, kept + 1 lines, into the session at terminal,
+    the line editor holding it, and then Up Up Return: once the lines typed
+    are as many as are kept, a new one drops the oldest, so Up Up is the
+    line before the last, kept + 1. Ends the session with 0."""
+    last = kept + 2
+    for first in range(2, last + 1, 50):
+        numbers = range(first, min(first + 50, last + 1))
+        terminal.type(b"".join(b"%d\r" % number for number in numbers))
+        terminal.read_until(b"\n%d =" % numbers[-1])
+    terminal.read_until(PROMPT_UTF8, times=last)
+    terminal.type(b"\x1b[A\x1b[A\r")
+    terminal.read_until(PROMPT_UTF8, times=last + 1)
+    status, screen, _ = terminal.quit()
+    test.assertEqual(status, 0)
+    answered = re.findall(rb"\n(\d+) =", screen)
+    test.assertEqual(answered[-1], b"%d" % (kept + 1), "Up Up after the lines typed")
+
+
 def check_ended_mid_line(test, start, cases):
     """Each case is the keys that end the program, or None, and the signal
     it must end by: 12 typed into the line of a session start() begins,

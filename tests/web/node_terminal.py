@@ -21,7 +21,8 @@ import unittest
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
 import texts  # noqa: E402
 from terminal_harness import (CATCHABLE_ENDING_SIGNALS, PROMPT_UTF8, SWEEPS, Job, Pty, check_charsets,  # noqa: E402
-                              check_closed_windows, check_ended_mid_line, locale_env, sane, sweep_signals)
+                              check_closed_windows, check_ended_mid_line, check_history_keeps_the_newest, locale_env,
+                              sane, sweep_signals)
 
 SOINSU = ""
 STRACE = None
@@ -66,6 +67,9 @@ class NodeAtATerminal(unittest.TestCase):
         status, _, modes = terminal.finish()
         self.assertEqual(status, 0)
         self.assertTrue(sane(modes), f"the terminal was left in {modes:#o}")
+
+    def test_the_lines_typed_past_those_kept_drop_the_oldest(self):
+        check_history_keeps_the_newest(self, self.start())
 
     def test_a_resize_mid_line_keeps_the_terminal_raw(self):
         # The window resized while a line is typed: the terminal stays in

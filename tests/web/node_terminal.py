@@ -203,10 +203,15 @@ class NodeAtATerminal(unittest.TestCase):
         # kill -TSTP mid-line under a shell that sets no modes of its own
         # (dash): the job stops with the terminal as found, so the shell
         # reads fg as typed, and fg gives the editor back.
+        # Every such stop, not the first alone.
         job = self.job_with_1_typed()
-        os.kill(job.pid, signal.SIGTSTP)
-        job.stopped_with_the_terminal_sane(self)
-        self.assert_fg_gives_the_editor_back(job)
+        for _ in range(2):
+            os.kill(job.pid, signal.SIGTSTP)
+            job.stopped_with_the_terminal_sane(self)
+            job.foreground()
+        job.terminal.type(b"2\x1b[D3\r")
+        job.terminal.read_until(b"132 =2^2*3*11")
+        self.assertEqual(job.quit(), b"0")
 
     def test_a_stop_from_outside_then_fg_gives_the_editor_back(self):
         # SIGSTOP mid-line, the shell taking the terminal's modes back as

@@ -283,14 +283,20 @@ SWEEPS = {
 def between_last_look_and_default(traced, name):
     """Whether the trace shows the signal named delivered after the event
     loop's last look for events (epoll_pwait) before the signal's default
-    action was put back, and before that."""
+    action was put back, and before that, in a stretch that puts back no
+    other signal's default action: the layer gives back one a turn of the
+    loop, a look for events before each, so that stretch is all the design
+    leaves a signal to be lost in."""
     lines = traced.splitlines()
     delivered = [n for n, line in enumerate(lines) if line.startswith(f"--- {name} ")]
     put_back = [n for n, line in enumerate(lines) if line.startswith(f"rt_sigaction({name}, {{sa_handler=SIG_DFL")]
     if not delivered or not put_back or put_back[-1] < delivered[0]:
         return False
     looks = [n for n, line in enumerate(lines[: put_back[-1]]) if line.startswith("epoll_pwait(")]
-    return bool(looks) and looks[-1] < delivered[0]
+    if not looks or looks[-1] > delivered[0]:
+        return False
+    stretch = lines[looks[-1] + 1 : put_back[-1]]
+    return not any(line.startswith("rt_sigaction(") and "sa_handler=SIG_DFL" in line for line in stretch)
 
 
 # The read of the last line's 0: alone, as libedit reads a key, or with

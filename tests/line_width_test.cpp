@@ -95,6 +95,17 @@ const rows_case rows_cases[] = {
     {"ACaretControlCutAtTheRow", L"123456789\x01", 10, 1},
     {"AnUndecodedByteSpreadOverRows", L"1234\xDCFF", 10, 1},
     {"ANarrowWindow", L"12345", 1, 5},
+    // One column left for a wide character: it goes to the next row whole,
+    // and the rows after it follow from there.
+    {"AWideCharacterWithOneColumnLeft",
+     L"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+     L"\uFF13bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+     60, 2},
+    // An escape at a row's end is split there, a character at a time.
+    {"AnEscapeSplitAtTheRowsEnd",
+     L"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa"
+     L"\u0378bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb",
+     60, 1},
 };
 
 INSTANTIATE_TEST_SUITE_P(Lines, RowsToCursor, testing::ValuesIn(rows_cases), test::by_name{});

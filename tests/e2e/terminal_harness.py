@@ -276,6 +276,10 @@ SWEEPS = {
         # last look for events and before the signal's default action is
         # back, as the program ends.
         "lost_at_the_end": True,
+        # And from the last line's read on alone, SIGTERM at each setting
+        # of a signal's action: where the end puts each default action
+        # back, one a turn of the loop.
+        "at_the_end": {"calls": ("rt_sigaction",), "signals": (signal.SIGTERM,)},
     },
 }
 
@@ -317,9 +321,10 @@ def sweep_signals(test, strace, soinsu, sweep):
     or not yet noted, a key half read, an answer half written, the program
     ending), the signal ends the program by itself, or a resize changes
     nothing, and the terminal's modes are back as they were found."""
+    at_the_end = sweep.get("at_the_end", {"calls": (), "signals": ()})
     with tempfile.NamedTemporaryFile() as trace:
-        status, answered, _, _ = traced_session(test, strace, soinsu, "-o", trace.name,
-                                                "-e", "trace=" + ",".join(sweep["calls"]))
+        status, answered, _, _ = traced_session(test, strace, soinsu, "-o", trace.name, "-e",
+                                                "trace=" + ",".join(sweep["calls"] + at_the_end["calls"]))
         test.assertEqual((status, answered), (0, True))
         with open(trace.name) as traced:
             made = [line for line in traced if "(" in line]
@@ -333,6 +338,10 @@ def sweep_signals(test, strace, soinsu, sweep):
         for n in range(1, calls.count(call) + 1):
             if n > before_last or n % sweep["every_before"] == 0:
                 runs += [(call, n, sent) for sent in sweep["signals"]]
+    for call in at_the_end["calls"]:
+        before_last = calls[: last_line[0]].count(call)
+        for n in range(before_last + 1, calls.count(call) + 1):
+            runs += [(call, n, sent) for sent in at_the_end["signals"]]
 
     # A session may make a few calls fewer than the one counted (a
     # sanitizer's own reads at exit, on a busy machine): each run's trace
@@ -341,7 +350,8 @@ def sweep_signals(test, strace, soinsu, sweep):
     def run(case):
         call, n, sent = case
         name = signal.Signals(sent).name
-        traced_calls = call + (",epoll_pwait,rt_sigaction" if sweep.get("lost_at_the_end") else "")
+        looked_at = ["epoll_pwait", "rt_sigaction"] if sweep.get("lost_at_the_end") else []
+        traced_calls = ",".join(dict.fromkeys([call] + looked_at))
         with tempfile.NamedTemporaryFile(mode="r") as trace:
             result = traced_session(test, strace, soinsu, "-o", trace.name, "-e", f"trace={traced_calls}",
                                     "-e", f"inject={call}:signal={name}:when={n}")

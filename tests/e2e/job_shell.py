@@ -12,13 +12,15 @@ reads one command: "fg" gives the terminal back and continues it, "bg"
 continues it where it is. When the program ends the shell reports
 "exited N" or "killed SIG", and exits with the status a shell gives it.
 A hang-up (the terminal's window closed) is sent on to the program, as
-an interactive bash sends it to its jobs; one that comes only once the
-program has ended is reported "late".
+an interactive bash sends it to its jobs, JOB_SHELL_HANG_UP_DELAY_MS
+milliseconds late where the environment says so, as a busy shell may; one
+that comes only once the program has ended is reported "late".
 """
 
 import os
 import signal
 import sys
+import time
 
 
 def main():
@@ -44,7 +46,10 @@ def main():
     def report(line):
         os.write(reports, line.encode() + b"\n")
 
+    delay = int(os.environ.get("JOB_SHELL_HANG_UP_DELAY_MS", "0")) / 1000
+
     def hang_up(*_):
+        time.sleep(delay)
         try:
             os.killpg(pid, signal.SIGHUP)
         except ProcessLookupError:

@@ -59,9 +59,10 @@ class TerminalPromises(unittest.TestCase):
         terminal.wait_for_editing()
         return terminal
 
-    def start_job(self, before=None):
-        """The same for soinsu as a job of job_shell.py."""
-        job = Job(self, SOINSU, locale_env(LANG="C.UTF-8"), before)
+    def start_job(self, before=None, **variables):
+        """The same for soinsu as a job of job_shell.py, with the variables
+        in its environment."""
+        job = Job(self, SOINSU, locale_env(LANG="C.UTF-8", **variables), before)
         job.terminal.read_until(PROMPT_UTF8)
         job.terminal.wait_for_editing()
         return job

@@ -525,15 +525,17 @@ def check_ended_mid_line(test, start, cases):
 def check_closed_windows(test, start_job, attempts=10):
     """The shell, told of the hang-up, sends SIGHUP on to its job, as bash
     does, a moment after the job's read of the terminal has failed: the
-    job must end by it. On a busy machine the kernel can hold the shell's
-    SIGHUP back until the job has ended; the job must then have given it
-    its second, and ended by the failed read, status 1. Each attempt says
-    which came, so none needs a vote: a job that ends by its failed read
-    while the SIGHUP is on its way fails the first, one that does not wait
-    for it the second."""
-    for attempt in range(attempts):
-        with test.subTest(attempt=attempt):
-            job = start_job()
+    job must end by it, and so too when the shell sends it on 100 ms late
+    (start_job's keywords are the job's environment). On a busy machine
+    the kernel can hold the shell's SIGHUP back until the job has ended;
+    the job must then have given it its second, and ended by the failed
+    read, status 1. Each attempt says which came, so none needs a vote: a
+    job that ends by its failed read while the SIGHUP is on its way fails
+    the first, one that does not wait for it the second."""
+    late = [{}] * attempts + [{"JOB_SHELL_HANG_UP_DELAY_MS": "100"}] * 2
+    for attempt, variables in enumerate(late):
+        with test.subTest(attempt=attempt, **variables):
+            job = start_job(**variables)
             if attempt % 2:
                 job.terminal.type(b"12")
                 job.terminal.read_until(b"12")

@@ -127,8 +127,8 @@ class NodeAtATerminal(unittest.TestCase):
     def test_closing_the_window_ends_it_by_sighup(self):
         # The shell sends SIGHUP on to its job, as bash does, a moment after
         # the job's read of the terminal has ended: never node's own abort.
-        def start_job():
-            job = Job(self, SOINSU, locale_env(LANG="C.UTF-8"))
+        def start_job(**variables):
+            job = Job(self, SOINSU, locale_env(LANG="C.UTF-8", **variables))
             job.terminal.read_until(PROMPT_UTF8)
             job.terminal.wait_for_editing()
             return job

@@ -481,14 +481,13 @@ async function keysComeBack(browser, url) {
   await page.close();
 }
 
-// The keys of editors_agree.json, pressed a key at a time: the product
-// lines must be the native program's answers to them. The program's
-// output is gathered on its way to the terminal, whose screen holds only
-// the last few hundred lines.
-async function editorsAgree(browser, url) {
-  const fixture = JSON.parse(fs.readFileSync(path.join(__dirname, 'editors_agree.json'), 'utf8'));
-  const gather = (page) => page.evaluateOnNewDocument(() => {
+// Gathers what the program of the page opened next writes to its standard
+// output (window.programOutput) and the lines it is given to read
+// (window.programInput), as bytes, on their way between it and the page.
+function gatherProgramStreams(page) {
+  return page.evaluateOnNewDocument(() => {
     window.programOutput = [];
+    window.programInput = [];
     let create = null;
     Object.defineProperty(window, 'createSoinsu', {
       configurable: true,
@@ -500,6 +499,14 @@ async function editorsAgree(browser, url) {
           }
           shown(fd, bytes);
         };
+        const read = instance.soinsuInput;
+        instance.soinsuInput = async () => {
+          const line = await read();
+          if (line !== null) {
+            window.programInput.push(...line);
+          }
+          return line;
+        };
         return create(instance);
       }),
       set: (made) => {
@@ -507,7 +514,31 @@ async function editorsAgree(browser, url) {
       },
     });
   });
-  const page = await open(browser, url, 2000, gather);
+}
+
+// A paste of characters that code page 932 has and plain Shift_JIS lacks
+// (①, the full-width tilde), and one it lacks (é): the program is sent the
+// line in code page 932, ? for what it lacks, and the screen shows what is
+// sent.
+async function pastesInCodePage932(browser, url) {
+  const page = await open(browser, url, 800, gatherProgramStreams);
+  await paste(page, '1\u2460\uff5e\u00e9\r');
+  await waitForText(page, '1 =1');
+  const sent = await page.evaluate(() => window.programInput);
+  assert.deepEqual(sent, [0x31, 0x87, 0x40, 0x81, 0x60, 0x3f, 0x0a]);
+  const shown = await screenText(page);
+  assert.ok(shown.includes('1\u2460\uff5e?'), `the line drawn: ${shown}`);
+  assert.ok(!shown.includes('\u00e9'), `the line drawn: ${shown}`);
+  await page.close();
+}
+
+// The keys of editors_agree.json, pressed a key at a time: the product
+// lines must be the native program's answers to them. The program's
+// output is gathered on its way to the terminal, whose screen holds only
+// the last few hundred lines.
+async function editorsAgree(browser, url) {
+  const fixture = JSON.parse(fs.readFileSync(path.join(__dirname, 'editors_agree.json'), 'utf8'));
+  const page = await open(browser, url, 2000, gatherProgramStreams);
   // A character beyond ASCII comes as from a keyboard that has it, one
   // key pressed; an input method's text is the paste rule's.
   const client = await page.createCDPSession();
@@ -574,6 +605,7 @@ async function main() {
     ];
     const behaviour = [
       ['a paste of several lines, one of 100,000 characters', () => pastes(browser, `${origin}/index.html`)],
+      ['a paste sent in code page 932, and drawn as sent', () => pastesInCodePage932(browser, `${origin}/index.html`)],
       ['keys typed ahead, all answered in order', () => typedAhead(browser, `${origin}/index.html`)],
       ["an input method's composition", () => composed(browser, `${origin}/index.html`)],
       ['pastes of 2,000 and 200,000 lines, and keys typed meanwhile', () => longPastes(browser, `${origin}/index.html`)],

@@ -202,6 +202,12 @@ template <class kernel_type>
 	return row_count;
 }
 
+// Where a loop falls in the cache lines moves with the code around it, and
+// its speed with it: the AVX-512 products of two primes were 5 % slower so.
+// The functions measured to care start on a line of their own
+// (aligned(64)): both of AVX-512, and AVX2's search; its race aligned so
+// made its primes 2 % slower.
+
 // The same to the table's end, racing the strong test of n: a squaring,
 // then kernel_type::blocks_per_squaring blocks, until a divisor is found,
 // the root is passed, or the test is done; a number that fails it is
@@ -298,7 +304,8 @@ __attribute__((target("avx2"))) std::uint64_t first_block_avx2(std::uint32_t n)
 	return avx2_kernel::dividing_in_block(n, 0);
 }
 
-__attribute__((target("avx2"))) std::size_t search_avx2(std::uint32_t n, std::size_t from, std::size_t to)
+__attribute__((target("avx2"), aligned(64))) std::size_t search_avx2(std::uint32_t n, std::size_t from,
+                                                                     std::size_t to)
 {
 	return search_wide<avx2_kernel>(n, from, to);
 }
@@ -373,13 +380,14 @@ __attribute__((target("avx512f"))) std::uint64_t first_block_avx512(std::uint32_
 	return avx512_kernel::dividing_in_block(n, 0);
 }
 
-__attribute__((target("avx512f"))) std::size_t search_avx512(std::uint32_t n, std::size_t from,
-                                                             std::size_t to)
+__attribute__((target("avx512f"), aligned(64))) std::size_t search_avx512(std::uint32_t n, std::size_t from,
+                                                                          std::size_t to)
 {
 	return search_wide<avx512_kernel>(n, from, to);
 }
 
-__attribute__((target("avx512f"))) std::size_t search_racing_avx512(std::uint32_t n, std::size_t from)
+__attribute__((target("avx512f"), aligned(64))) std::size_t search_racing_avx512(std::uint32_t n,
+                                                                                 std::size_t from)
 {
 	return search_racing<avx512_kernel>(n, from);
 }

@@ -57,8 +57,8 @@ module.exports = [
     languageOptions: { globals: { ...node, ...emscripten } },
   },
   {
-    // node_main.js, put before it, gives it the locale as the host reads it.
-    files: ['web/node_terminal.js'],
+    // node_terminal.js, put after it, gives it the locale as the host reads it.
+    files: ['web/node_main.js'],
     languageOptions: { globals: { host_locale_env: 'readonly' } },
   },
 ];

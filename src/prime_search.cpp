@@ -13,8 +13,8 @@
 // and the loop ends with whichever answers first.
 //
 // Each shape of loop is written once, as a template over a kernel: a small
-// type per instruction set that holds the number in every lane and tests
-// rows with it. The 128-bit sets share one loop, AVX2 and AVX-512
+// type per instruction set that tests rows of the table for the number,
+// with the number in every lane of a vector. The 128-bit sets share one loop, AVX2 and AVX-512
 // another; each kernel is compiled for its own instruction set, and the
 // loop around it is inlined into a function compiled for that set too.
 // NEON and WebAssembly SIMD share their kernel as well.

@@ -185,11 +185,12 @@ def names_of(wanted):
     """Every name the running glibc's gconv-modules give each set, in upper
     case, as iconv_open compares them, mapped to the set's own name."""
     found = {name: name for name in wanted}
+    folders = gconv_folders()
     lists = []
-    for folder in gconv_folders():
+    for folder in folders:
         lists.append(os.path.join(folder, "gconv-modules"))
         lists += sorted(glob.glob(os.path.join(folder, "gconv-modules.d", "*.conf")))
-    own = os.path.join(gconv_folders()[-1], "gconv-modules")
+    own = os.path.join(folders[-1], "gconv-modules")
     if not os.path.exists(own):
         raise SystemExit(f"charset_tables.py: glibc's {own} not found")
     upper = {name.upper(): name for name in wanted}
@@ -223,6 +224,11 @@ def vlq(number, out):
 
 def signed(number):
     return 2 * number if number >= 0 else -2 * number - 1
+
+
+def unsigned(number):
+    """The number that signed made number of."""
+    return number // 2 if number % 2 == 0 else -(number + 1) // 2
 
 
 def numbered(codes):
@@ -317,8 +323,8 @@ def read_runs(text):
     pairs = set()
     number_end = cp_end = 0
     for step, cp_step, length in zip(digits[0::3], digits[1::3], digits[2::3]):
-        number = number_end + (step // 2 if step % 2 == 0 else -(step + 1) // 2)
-        cp = cp_end + (cp_step // 2 if cp_step % 2 == 0 else -(cp_step + 1) // 2)
+        number = number_end + unsigned(step)
+        cp = cp_end + unsigned(cp_step)
         pairs |= {(number + k, cp + k) for k in range(length + 1)}
         number_end, cp_end = number + length + 1, cp + length + 1
     return pairs
@@ -327,9 +333,10 @@ def read_runs(text):
 def read_tables(text):
     """The names, and each set's escapes, beyond and (number, code point)
     pairs, of a file that tables_text wrote."""
-    names = dict(re.findall(r"^    '([^']+)': '([^']+)',$", text.split("  sets: {")[0], re.M))
+    named, listed = text.split("  sets: {")
+    names = dict(re.findall(r"^    '([^']+)': '([^']+)',$", named, re.M))
     sets = {}
-    for name, body in re.findall(r"^    '([^']+)': \{\n(.*?)^    \},$", text.split("  sets: {")[1], re.M | re.S):
+    for name, body in re.findall(r"^    '([^']+)': \{\n(.*?)^    \},$", listed, re.M | re.S):
         field = dict(re.findall(r"^      (\w+): (.*),$", body, re.M))
         pairs = read_runs(field["runs"].strip("'"))
         if "base" in field:

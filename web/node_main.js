@@ -1,34 +1,8 @@
-// The locale variables as the host's C library reads them, under node: a
-// locale named without its character set (ja_JP, japanese, zh_CN) has the
-// one the host defines for it, which the program's own C library cannot
-// know, so the host is asked (locale charmap), as the native program asks
-// its C library, and the name is told with it (ja_JP.EUC-JP). A locale
-// the host lacks keeps its name as it is.
-var host_locale_env = (function () {
-  if (typeof process !== 'object' || typeof process.versions !== 'object' || !process.versions.node) {
-    return {};
-  }
-  var env = process.env;
-  var variable = ['LC_ALL', 'LC_CTYPE', 'LANG'].filter(function (name) { return env[name]; })[0];
-  var name = variable ? env[variable] : '';
-  if (name === '' || name.indexOf('.') >= 0 || name === 'C' || name === 'POSIX') {
-    return env;
-  }
-  var asked = require('child_process').spawnSync('locale', ['charmap'], {env: env, encoding: 'utf8'});
-  var charset = asked.status === 0 && asked.stderr === '' && asked.stdout ? asked.stdout.trim() : '';
-  if (charset === '') {
-    return env;
-  }
-  var told = Object.assign({}, env);
-  var at = name.indexOf('@');
-  told[variable] = at < 0 ? name + '.' + charset : name.slice(0, at) + '.' + charset + name.slice(at);
-  return told;
-})();
-
 // The locale the program is told, which says what its terminal reads, in
 // place of emscripten's own made-up one (the browser's language, UTF-8).
 // A page's terminal reads Shift_JIS, which the page decodes itself; under
-// node, the process's own locale holds, as it would natively.
+// node, the process's own locale holds, as it would natively, as the host
+// reads it (host_locale_env, node_terminal.js's).
 Module['preRun'] = [function () {
   var page = Boolean(Module['soinsuInput']);
   // What the program reads of the locale: for the terminal, and for the

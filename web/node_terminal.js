@@ -50,10 +50,18 @@ var LOCALE_VARIABLES = ['LC_ALL', 'LC_CTYPE', 'LANG'];
 var PLAIN_LOCALES = ['C', 'POSIX'];
 var UTF8_NAMES = ['UTF-8', 'UTF8'];
 
+// Returns the variable of env that names the locale, and its name ('' for
+// none).
+var named_locale = function (env) {
+  var variable = LOCALE_VARIABLES.filter(function (name) { return env[name]; })[0];
+  return {variable: variable, name: variable ? env[variable] : ''};
+};
+
 // Returns whether the terminal reads UTF-8, by the locale env names.
 var reads_utf8 = function (env) {
-  var variable = LOCALE_VARIABLES.filter(function (name) { return env[name]; })[0];
-  var name = variable ? env[variable] : '';
+  var named = named_locale(env);
+  var variable = named.variable;
+  var name = named.name;
   if (name === '' || (PLAIN_LOCALES.indexOf(name) >= 0 && variable !== 'LC_ALL')) {
     return true;
   }
@@ -62,6 +70,35 @@ var reads_utf8 = function (env) {
   var charset = dot < 0 ? '' : bare(name.slice(dot + 1).split('@')[0]);
   return UTF8_NAMES.some(function (utf8) { return bare(utf8) === charset; });
 };
+
+// The locale variables as the host's C library reads them, under node: a
+// locale named without its character set (ja_JP, japanese, zh_CN) has the
+// one the host defines for it, which the program's own C library cannot
+// know, so the host is asked (locale charmap), as the native program asks
+// its C library, and the name is told with it (ja_JP.EUC-JP). A locale
+// the host lacks keeps its name as it is. node_main.js tells the program
+// these.
+var host_locale_env = (function () {
+  if (typeof process !== 'object' || typeof process.versions !== 'object' || !process.versions.node) {
+    return {};
+  }
+  var env = process.env;
+  var named = named_locale(env);
+  var variable = named.variable;
+  var name = named.name;
+  if (name === '' || name.indexOf('.') >= 0 || PLAIN_LOCALES.indexOf(name) >= 0) {
+    return env;
+  }
+  var asked = require('child_process').spawnSync('locale', ['charmap'], {env: env, encoding: 'utf8'});
+  var charset = asked.status === 0 && asked.stderr === '' && asked.stdout ? asked.stdout.trim() : '';
+  if (charset === '') {
+    return env;
+  }
+  var told = Object.assign({}, env);
+  var at = name.indexOf('@');
+  told[variable] = at < 0 ? name + '.' + charset : name.slice(0, at) + '.' + charset + name.slice(at);
+  return told;
+})();
 
 // A terminal that hung up fails every setting of its modes, and node's own
 // put-back at exit would abort on it: its descriptors are closed first, so
